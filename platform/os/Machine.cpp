@@ -1,0 +1,129 @@
+#include "platform/os/Machine.h"
+
+#include "platform/os/WinApi.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <fstream>
+#include <sys/statfs.h>
+#include <sys/sysinfo.h>
+#include <vector>
+
+namespace {
+
+// A box whose Escape and close button answer only when it has a Cancel button or a lone OK,
+// as the system's own box does.
+class SystemMessageBox : public QMessageBox {
+public:
+  bool escapable = false;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && !escapable) return;
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!escapable) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+};
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  int id;
+};
+
+std::vector<ButtonSpec> ButtonsOf(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_CANCELTRYCONTINUE: return {{QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Retry, IDTRYAGAIN}, {QMessageBox::Ignore, IDCONTINUE}};
+    default: return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+std::uint64_t MemAvailableFromProc() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit)
+    if (key == "MemAvailable:") return kib * 1024;
+  return 0;
+}
+
+class PosixMachine : public Machine {
+public:
+  int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+    SystemMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromLocal8Bit(text));
+    box.setWindowTitle(QString::fromLocal8Bit(caption));
+    box.setIcon(IconOf(flags));
+    const std::vector<ButtonSpec> buttons = ButtonsOf(flags);
+    QMessageBox::StandardButtons standard;
+    for (const ButtonSpec& b : buttons) standard |= b.button;
+    box.setStandardButtons(standard);
+    const std::size_t defaultIndex = std::min<std::size_t>((flags & MB_DEFMASK) >> 8, buttons.size() - 1);
+    box.setDefaultButton(buttons[defaultIndex].button);
+    for (const ButtonSpec& b : buttons)
+      if (b.id == IDCANCEL) box.setEscapeButton(b.button);
+    if (buttons.size() == 1) box.setEscapeButton(buttons[0].button);
+    box.escapable = box.escapeButton() != nullptr;
+    box.exec();
+    for (const ButtonSpec& b : buttons)
+      if (box.clickedButton() == box.button(b.button)) return b.id;
+    return 0;
+  }
+
+  std::uint64_t AvailablePhysicalMemory() override {
+    if (const std::uint64_t available = MemAvailableFromProc()) return available;
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return 0;
+    return static_cast<std::uint64_t>(info.freeram) * info.mem_unit;
+  }
+
+  unsigned DriveType(const std::string& path) override {
+    struct statfs fs {};
+    if (path.empty() || statfs(path.c_str(), &fs) != 0) return DRIVE_NO_ROOT_DIR;
+    constexpr long kIso9660 = 0x9660, kUdf = 0x15013346;
+    if (fs.f_type == kIso9660 || fs.f_type == kUdf) return DRIVE_CDROM;
+    return DRIVE_FIXED;
+  }
+};
+
+Machine* g_current = nullptr;
+
+}  // namespace
+
+Machine& DefaultMachine() {
+  static PosixMachine machine;
+  return machine;
+}
+
+Machine& CurrentMachine() { return g_current ? *g_current : DefaultMachine(); }
+
+ScopedMachine::ScopedMachine(Machine& machine) : previous_(g_current) { g_current = &machine; }
+
+ScopedMachine::~ScopedMachine() { g_current = previous_; }

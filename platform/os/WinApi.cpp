@@ -1,0 +1,150 @@
+#include "platform/os/WinApi.h"
+
+#include "platform/os/Machine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int MessageBoxExA(HWND, const char* text, const char* caption, unsigned type, std::uint16_t) {
+  return CurrentMachine().ShowMessageBox(text ? text : "", caption ? caption : "", type);
+}
+
+DWORD GetLastError() { return static_cast<DWORD>(errno); }
+
+void SetLastError(DWORD code) { errno = static_cast<int>(code); }
+
+DWORD FormatMessageA(DWORD flags, const void*, DWORD messageId, DWORD, char* buffer, DWORD size, void*) {
+  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer || size == 0) return 0;
+  const int code = static_cast<int>(messageId);
+  if (!strerrorname_np(code)) return 0;
+  char text[256];
+  const char* message = strerror_r(code, text, sizeof text);
+  const std::size_t length = std::min<std::size_t>(std::strlen(message), size - 1);
+  std::memcpy(buffer, message, length);
+  buffer[length] = '\0';
+  return static_cast<DWORD>(length);
+}
+
+void GlobalMemoryStatus(MEMORYSTATUS* status) {
+  const std::uint64_t available = CurrentMachine().AvailablePhysicalMemory();
+  status->dwAvailPhys = static_cast<DWORD>(std::min<std::uint64_t>(available, 0xFFFFFFFFu));
+}
+
+namespace {
+
+// Find handles are never dereferenced; any non-null value other than INVALID_HANDLE_VALUE will do.
+int g_findHandle = 0;
+
+}  // namespace
+
+HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
+  struct stat st {};
+  if (!fileName || !*fileName || ::stat(fileName, &st) != 0) return INVALID_HANDLE_VALUE;
+  const bool isDir = S_ISDIR(st.st_mode);
+  if (!isDir && !S_ISREG(st.st_mode)) {
+    errno = ENOENT;
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::uint64_t size = isDir ? 0 : static_cast<std::uint64_t>(st.st_size);
+  WIN32_FIND_DATAA data;
+  data.dwFileAttributes = isDir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (!isDir && ::access(fileName, W_OK) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  data.ftCreationTime = st.st_ctime;
+  data.ftLastAccessTime = st.st_atime;
+  data.ftLastWriteTime = st.st_mtime;
+  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data.nFileSizeLow = static_cast<DWORD>(size);
+  const char* slash = std::strrchr(fileName, '/');
+  data.cFileName = slash && slash[1] ? slash + 1 : fileName;
+  if (findData) *findData = std::move(data);
+  return &g_findHandle;
+}
+
+BOOL FindClose(HANDLE search) { return search == &g_findHandle; }
+
+unsigned GetDriveTypeA(const char* rootPath) { return CurrentMachine().DriveType(rootPath ? rootPath : ""); }
+
+namespace {
+
+std::mutex g_blocksMutex;
+std::map<std::uintptr_t, SIZE_T> g_blocks;  // base address -> size rounded to pages
+
+SIZE_T PageSize() { return static_cast<SIZE_T>(::sysconf(_SC_PAGESIZE)); }
+
+// The block that holds `address`, or g_blocks.end(). The caller holds the mutex.
+std::map<std::uintptr_t, SIZE_T>::iterator BlockHolding(const void* address) {
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  auto it = g_blocks.upper_bound(a);
+  if (it == g_blocks.begin()) return g_blocks.end();
+  --it;
+  return a < it->first + it->second ? it : g_blocks.end();
+}
+
+}  // namespace
+
+LPVOID VirtualAlloc(LPVOID, SIZE_T size, DWORD allocationType, DWORD protect) {
+  if (size == 0 || !(allocationType & MEM_COMMIT) || protect != PAGE_READWRITE) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const SIZE_T page = PageSize();
+  if (size > SIZE_MAX - page) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const SIZE_T rounded = (size + page - 1) / page * page;
+  void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  std::lock_guard lock(g_blocksMutex);
+  g_blocks[reinterpret_cast<std::uintptr_t>(p)] = rounded;
+  return p;
+}
+
+SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T length) {
+  if (!info || length < sizeof(MEMORY_BASIC_INFORMATION)) return 0;
+  std::lock_guard lock(g_blocksMutex);
+  const auto it = BlockHolding(address);
+  if (it == g_blocks.end()) return 0;
+  const SIZE_T page = PageSize();
+  const std::uintptr_t pageStart = reinterpret_cast<std::uintptr_t>(address) / page * page;
+  info->BaseAddress = reinterpret_cast<LPVOID>(pageStart);
+  info->RegionSize = it->first + it->second - pageStart;
+  info->State = MEM_COMMIT;
+  return sizeof(MEMORY_BASIC_INFORMATION);
+}
+
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
+  std::lock_guard lock(g_blocksMutex);
+  const auto it = BlockHolding(address);
+  if (it == g_blocks.end()) {
+    errno = EINVAL;
+    return 0;
+  }
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  if (freeType == MEM_RELEASE) {
+    if (size != 0 || a != it->first) {
+      errno = EINVAL;
+      return 0;
+    }
+    const BOOL ok = ::munmap(address, it->second) == 0;
+    g_blocks.erase(it);
+    return ok;
+  }
+  if (freeType == MEM_DECOMMIT) {
+    const SIZE_T page = PageSize();
+    if (a % page != 0 || size > it->first + it->second - a) {
+      errno = EINVAL;
+      return 0;
+    }
+    const SIZE_T length = (size + page - 1) / page * page;
+    return length == 0 || ::madvise(address, length, MADV_DONTNEED) == 0;
+  }
+  errno = EINVAL;
+  return 0;
+}

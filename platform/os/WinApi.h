@@ -1,0 +1,78 @@
+// The Windows calls that the system makes, with their Windows names, constants and records, on
+// POSIX. Each behaves as far as the system relies on it; see the notes at each call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using DWORD = std::uint32_t;
+using BOOL = int;
+using HWND = void*;
+using HANDLE = void*;
+using LPVOID = void*;
+using SIZE_T = std::size_t;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+// Message boxes.
+constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_CANCELTRYCONTINUE = 0x6, MB_TYPEMASK = 0xF;
+constexpr unsigned MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
+                   MB_ICONASTERISK = 0x40, MB_ICONMASK = 0xF0;
+constexpr unsigned MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00;
+constexpr unsigned MB_TASKMODAL = 0x2000;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
+              IDTRYAGAIN = 10, IDCONTINUE = 11;
+
+// Application-modal, plain text; returns the ID* of the button pressed, 0 when it cannot be shown.
+int MessageBoxExA(HWND owner, const char* text, const char* caption, unsigned type, std::uint16_t language);
+
+// The last error is errno: read it right after the failing call.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+// The system's text for an errno value; 0 when the system has none for that number.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer,
+                     DWORD size, void* arguments);
+
+// Memory status; only the available physical memory is filled, clamped to 32 bits.
+struct MEMORYSTATUS {
+  DWORD dwLength = sizeof(MEMORYSTATUS);
+  DWORD dwAvailPhys = 0;
+};
+void GlobalMemoryStatus(MEMORYSTATUS* status);
+
+// File search by literal name (no wildcards), following links. Only regular files and folders are
+// found; a folder reports size 0.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_VOLUME_LABEL = 0x08,
+                FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_NORMAL = 0x80;
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes = 0;
+  std::int64_t ftCreationTime = 0;    // seconds since 1970 on Linux
+  std::int64_t ftLastAccessTime = 0;
+  std::int64_t ftLastWriteTime = 0;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  std::string cFileName;
+};
+HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData);
+BOOL FindClose(HANDLE search);
+
+constexpr unsigned DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
+                   DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6;
+unsigned GetDriveTypeA(const char* rootPath);
+
+// Committed virtual memory: anonymous zeroed mappings whose sizes are kept in a side table.
+constexpr DWORD MEM_COMMIT = 0x1000, MEM_RESERVE = 0x2000, MEM_DECOMMIT = 0x4000, MEM_RELEASE = 0x8000;
+constexpr DWORD PAGE_READWRITE = 0x04;
+struct MEMORY_BASIC_INFORMATION {
+  LPVOID BaseAddress = nullptr;
+  SIZE_T RegionSize = 0;
+  DWORD State = 0;
+};
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
+// Describes the block that holds `address`: the run from its page to the block's end.
+SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T length);
+// MEM_DECOMMIT drops the pages' contents; MEM_RELEASE (size 0, the block's base) unmaps the block.
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);

@@ -1,0 +1,147 @@
+#include "platform/rtl/Classes.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TObject* TStrings::GetObject(int) const { return nullptr; }
+
+void TStrings::Put(int index, const std::string& s) {
+  TObject* object = GetObject(index);
+  Delete(index);
+  InsertObject(index, s, object);
+}
+
+void TStrings::PutObject(int, TObject*) {}
+
+int TStrings::Add(const std::string& s) {
+  const int index = GetCount();
+  Insert(index, s);
+  return index;
+}
+
+int TStrings::AddObject(const std::string& s, TObject* object) {
+  const int index = Add(s);
+  PutObject(index, object);
+  return index;
+}
+
+void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
+  Insert(index, s);
+  PutObject(index, object);
+}
+
+long TStrings::ObjectToInt(const TObject* object) {
+  return static_cast<long>(reinterpret_cast<std::intptr_t>(object));
+}
+
+TObject* TStrings::IntToObject(long value) {
+  return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(value));
+}
+
+std::string TStrings::GetTextStr() const {
+  std::string text;
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i) {
+    text += Get(i);
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TStrings::SetTextStr(const std::string& text) {
+  Clear();
+  const std::size_t end = std::min(text.find('\0'), text.size());
+  std::size_t pos = 0;
+  while (pos < end) {
+    std::size_t stop = pos;
+    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    Add(text.substr(pos, stop - pos));
+    pos = stop;
+    if (pos < end && text[pos] == '\r') ++pos;
+    if (pos < end && text[pos] == '\n') ++pos;
+  }
+}
+
+namespace {
+
+bool ReadWholeFile(const std::string& fileName, std::string& text) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  text.clear();
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A new file beside the target; it keeps the target's permissions when the target exists.
+int CreateSiblingTemp(const std::string& fileName, std::string& tempName) {
+  struct stat target {};
+  const bool hasTarget = ::stat(fileName.c_str(), &target) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = fileName + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (hasTarget) ::fchmod(fd, target.st_mode & 07777);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TStrings::LoadFromFile(const std::string& fileName) {
+  std::string text;
+  if (!ReadWholeFile(fileName, text)) throw EFOpenError("Cannot open file " + fileName);
+  SetTextStr(text);
+}
+
+void TStrings::SaveToFile(const std::string& fileName) const {
+  std::string tempName;
+  const int fd = CreateSiblingTemp(fileName, tempName);
+  if (fd < 0) throw EFCreateError("Cannot create file " + fileName);
+  const bool written = WriteAll(fd, GetTextStr()) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(tempName.c_str(), fileName.c_str()) != 0) {
+    ::unlink(tempName.c_str());
+    throw EFCreateError("Cannot create file " + fileName);
+  }
+}
+
+void TStringList::Insert(int index, const std::string& s) {
+  if (index < 0 || index > GetCount()) throw std::out_of_range("TStringList::Insert");
+  items_.insert(items_.begin() + index, Item{s, nullptr});
+}
+
+void TStringList::Delete(int index) {
+  if (index < 0 || index >= GetCount()) throw std::out_of_range("TStringList::Delete");
+  items_.erase(items_.begin() + index);
+}

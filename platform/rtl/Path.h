@@ -1,0 +1,4 @@
+// Path conventions of the port: "/" stands wherever the system uses the path delimiter.
+#pragma once
+
+constexpr char PathDelim = '/';

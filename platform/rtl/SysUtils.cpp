@@ -1,0 +1,332 @@
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cmath>
+#include <cstdio>
+#include <langinfo.h>
+#include <limits>
+
+TFormatSettings FormatSettings;
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+[[noreturn]] void ThrowInvalidInteger(const std::string& s) {
+  throw EConvertError("'" + s + "' is not a valid integer value");
+}
+[[noreturn]] void ThrowInvalidFloat(const std::string& s) {
+  throw EConvertError("'" + s + "' is not a valid floating point value");
+}
+[[noreturn]] void ThrowInvalidDate(const std::string& s) {
+  throw EConvertError("'" + s + "' is not a valid date");
+}
+
+// The integer grammar shared by StrToInt and StrToInt64: leading blanks, then a signed decimal
+// number or a hexadecimal one after "$", "x", "X", "0x" or "0X", and nothing after it. A decimal
+// value must lie in [minValue, maxValue]; a hexadecimal one is a bit pattern of `bits` bits.
+bool ParseInteger(const std::string& s, int bits, std::int64_t& result) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i == s.size()) return false;
+
+  std::size_t hexStart = std::string::npos;
+  if (s[i] == '$' || s[i] == 'x' || s[i] == 'X') hexStart = i + 1;
+  else if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) hexStart = i + 2;
+
+  if (hexStart != std::string::npos) {
+    if (hexStart == s.size()) return false;
+    const std::uint64_t limit = bits == 64 ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFull;
+    std::uint64_t value = 0;
+    for (std::size_t k = hexStart; k < s.size(); ++k) {
+      const int digit = HexValue(s[k]);
+      if (digit < 0 || value > (limit >> 4)) return false;
+      value = (value << 4) | static_cast<unsigned>(digit);
+    }
+    result = bits == 64 ? static_cast<std::int64_t>(value)
+                        : static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return true;
+  }
+
+  bool negative = false;
+  if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  const std::uint64_t limit = bits == 64 ? (negative ? 9223372036854775808ull : 9223372036854775807ull)
+                                         : (negative ? 2147483648ull : 2147483647ull);
+  std::uint64_t value = 0;
+  for (; i < s.size(); ++i) {
+    if (!IsDigit(s[i])) return false;
+    const unsigned digit = static_cast<unsigned>(s[i] - '0');
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  result = negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+  return true;
+}
+
+// Blanks around an optional sign, digits with the decimal separator and an optional exponent.
+// The number is handed to strtod in the C form, so the process locale never changes its meaning.
+bool ParseFloat(const std::string& s, double& result) {
+  std::size_t begin = 0, end = s.size();
+  while (begin < end && IsBlank(s[begin])) ++begin;
+  while (end > begin && IsBlank(s[end - 1])) --end;
+  std::string c;
+  std::size_t i = begin;
+  if (i < end && (s[i] == '+' || s[i] == '-')) c += s[i++];
+  int digits = 0;
+  while (i < end && IsDigit(s[i])) { c += s[i++]; ++digits; }
+  if (i < end && s[i] == FormatSettings.DecimalSeparator) {
+    c += '.';
+    ++i;
+    while (i < end && IsDigit(s[i])) { c += s[i++]; ++digits; }
+  }
+  if (digits == 0) return false;
+  if (i < end && (s[i] == 'e' || s[i] == 'E')) {
+    c += 'e';
+    ++i;
+    if (i < end && (s[i] == '+' || s[i] == '-')) c += s[i++];
+    int expDigits = 0;
+    while (i < end && IsDigit(s[i])) { c += s[i++]; ++expDigits; }
+    if (expDigits == 0) return false;
+  }
+  if (i != end) return false;
+  result = std::strtod(c.c_str(), nullptr);
+  return std::isfinite(result);
+}
+
+std::string WithDecimalSeparator(std::string text) {
+  for (char& ch : text)
+    if (ch == '.') ch = FormatSettings.DecimalSeparator;
+  return text;
+}
+
+// Days from 1 January 1970 of a civil date, and back (proleptic Gregorian calendar).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
+}
+
+constexpr std::int64_t kUnixEpochAsDate = 25569;  // 1 January 1970 counted from 30 December 1899
+
+// The order of day, month and year in the short date format, as the letters 'd', 'm', 'y'.
+std::string DateFieldOrder() {
+  std::string order;
+  for (char ch : FormatSettings.ShortDateFormat) {
+    const char lower = static_cast<char>(ch | 0x20);
+    if ((lower == 'd' || lower == 'm' || lower == 'y') && order.find(lower) == std::string::npos) order += lower;
+  }
+  return order.size() == 3 ? order : "mdy";
+}
+
+}  // namespace
+
+std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+
+std::string TrimLeft(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string TrimRight(const std::string& s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
+int CompareText(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+std::string FloatToStr(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::string text = buffer;
+  // "1.5E+020" style exponents become "1.5E20".
+  const std::size_t e = text.find('E');
+  if (e != std::string::npos) {
+    std::string mantissa = text.substr(0, e);
+    std::size_t k = e + 1;
+    std::string sign;
+    if (text[k] == '+' || text[k] == '-') {
+      if (text[k] == '-') sign = "-";
+      ++k;
+    }
+    while (k + 1 < text.size() && text[k] == '0') ++k;
+    text = mantissa + "E" + sign + text.substr(k);
+  }
+  return WithDecimalSeparator(text);
+}
+
+std::string CurrToStr(Currency value) {
+  const bool negative = value.scaled < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value.scaled)
+                                           : static_cast<std::uint64_t>(value.scaled);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / Currency::Scale);
+  std::uint64_t fraction = magnitude % Currency::Scale;
+  if (fraction != 0) {
+    std::string digits = std::to_string(fraction + Currency::Scale).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += FormatSettings.DecimalSeparator + digits;
+  }
+  return text;
+}
+
+std::string DateToStr(TDateTime value) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(value, year, month, day);
+  std::string text;
+  const std::string& f = FormatSettings.ShortDateFormat;
+  for (std::size_t i = 0; i < f.size();) {
+    const char lower = static_cast<char>(f[i] | 0x20);
+    std::size_t run = 1;
+    while (i + run < f.size() && static_cast<char>(f[i + run] | 0x20) == lower) ++run;
+    char buffer[16];
+    if (lower == 'd') std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", day);
+    else if (lower == 'm') std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", month);
+    else if (lower == 'y') std::snprintf(buffer, sizeof buffer, run >= 3 ? "%04d" : "%02d", run >= 3 ? year : year % 100);
+    else if (f[i] == '/') std::snprintf(buffer, sizeof buffer, "%c", FormatSettings.DateSeparator);
+    else std::snprintf(buffer, sizeof buffer, "%.*s", static_cast<int>(run), f.c_str() + i);
+    text += buffer;
+    i += run;
+  }
+  return text;
+}
+
+std::int32_t StrToInt(const std::string& s) {
+  std::int64_t value = 0;
+  if (!ParseInteger(s, 32, value)) ThrowInvalidInteger(s);
+  return static_cast<std::int32_t>(value);
+}
+
+std::int64_t StrToInt64(const std::string& s) {
+  std::int64_t value = 0;
+  if (!ParseInteger(s, 64, value)) ThrowInvalidInteger(s);
+  return value;
+}
+
+double StrToFloat(const std::string& s) {
+  double value = 0;
+  if (!ParseFloat(s, value)) ThrowInvalidFloat(s);
+  return value;
+}
+
+Currency StrToCurr(const std::string& s) {
+  double value = 0;
+  if (!ParseFloat(s, value)) ThrowInvalidFloat(s);
+  const double scaled = std::nearbyint(value * Currency::Scale);
+  if (!(std::fabs(scaled) < 9.2233720368547758e18)) ThrowInvalidFloat(s);
+  return Currency{static_cast<std::int64_t>(scaled)};
+}
+
+TDateTime StrToDate(const std::string& s) {
+  const std::string order = DateFieldOrder();
+  int fields[3] = {0, 0, 0};
+  int fieldDigits[3] = {0, 0, 0};
+  const std::string text = Trim(s);
+  std::size_t i = 0;
+  for (int f = 0; f < 3; ++f) {
+    if (f > 0) {
+      if (i >= text.size() || text[i] != FormatSettings.DateSeparator) ThrowInvalidDate(s);
+      ++i;
+    }
+    while (i < text.size() && IsDigit(text[i]) && fieldDigits[f] < 5) {
+      fields[f] = fields[f] * 10 + (text[i++] - '0');
+      ++fieldDigits[f];
+    }
+    if (fieldDigits[f] == 0) ThrowInvalidDate(s);
+  }
+  if (i != text.size()) ThrowInvalidDate(s);
+  int day = 0, month = 0, year = 0;
+  for (int f = 0; f < 3; ++f) {
+    if (order[f] == 'd') day = fields[f];
+    if (order[f] == 'm') month = fields[f];
+    if (order[f] == 'y') year = fields[f] + (fieldDigits[f] <= 2 ? (fields[f] < 50 ? 2000 : 1900) : 0);
+  }
+  TDateTime date = 0;
+  if (!TryEncodeDate(year, month, day, date)) ThrowInvalidDate(s);
+  return date;
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  date = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochAsDate);
+  return true;
+}
+
+void DecodeDate(TDateTime date, int& year, int& month, int& day) {
+  CivilFromDays(static_cast<std::int64_t>(std::floor(date)) - kUnixEpochAsDate, year, month, day);
+}
+
+void LoadFormatSettings() {
+  const lconv* conv = std::localeconv();
+  if (conv && conv->decimal_point && conv->decimal_point[0] && !conv->decimal_point[1])
+    FormatSettings.DecimalSeparator = conv->decimal_point[0];
+  // Turn the locale's strftime date form ("%d.%m.%Y") into the platform's pattern ("dd.mm.yyyy").
+  const std::string form = nl_langinfo(D_FMT);
+  std::string pattern;
+  char separator = 0;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == '%' && i + 1 < form.size()) {
+      const char code = form[++i];
+      if (code == 'd' || code == 'e') pattern += "dd";
+      else if (code == 'm') pattern += "mm";
+      else if (code == 'y') pattern += "yy";
+      else if (code == 'Y') pattern += "yyyy";
+    } else if (!separator) {
+      separator = form[i];
+      pattern += '/';
+    } else {
+      pattern += '/';
+    }
+  }
+  const bool complete = pattern.find('d') != std::string::npos && pattern.find('m') != std::string::npos &&
+                        pattern.find('y') != std::string::npos;
+  if (!complete || !separator) return;
+  FormatSettings.ShortDateFormat = pattern;
+  FormatSettings.DateSeparator = separator;
+}

@@ -1,0 +1,65 @@
+// Run-time library: exceptions, text helpers and the number and date conversions with the
+// platform's texts. Strings are 8-bit bytes in the system code page; no call here looks at a locale
+// other than through FormatSettings.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The platform's base exception: a message and nothing more.
+class Exception : public std::runtime_error {
+public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+class EConvertError : public Exception { using Exception::Exception; };
+class EFOpenError : public Exception { using Exception::Exception; };    // "Cannot open file %s"
+class EFCreateError : public Exception { using Exception::Exception; };  // "Cannot create file %s"
+
+// The locale-dependent forms. LoadFormatSettings fills them from the process locale (start-up);
+// until then, and in tests, they hold the C locale's forms.
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char DateSeparator = '/';
+  std::string ShortDateFormat = "mm/dd/yy";  // d, dd, m, mm, yy, yyyy and the separator
+};
+extern TFormatSettings FormatSettings;
+void LoadFormatSettings();
+
+// Days since 30 December 1899; the fraction is the time of day.
+using TDateTime = double;
+
+// A fixed-point amount: the value times 10,000 in 64 bits.
+struct Currency {
+  std::int64_t scaled = 0;
+  static constexpr std::int64_t Scale = 10000;
+  static Currency FromScaled(std::int64_t s) { return Currency{s}; }
+  friend bool operator==(Currency, Currency) = default;
+};
+
+// Bytes of code 32 and below count as blanks for the trims.
+std::string Trim(const std::string& s);
+std::string TrimLeft(const std::string& s);
+std::string TrimRight(const std::string& s);
+
+// Equal length and bytes, a-z folded onto A-Z; returns <0, 0, >0 like strcmp on the folded text.
+int CompareText(const std::string& a, const std::string& b);
+bool SameText(const std::string& a, const std::string& b);
+
+std::string IntToStr(std::int64_t value);
+std::string FloatToStr(double value);
+std::string CurrToStr(Currency value);
+std::string DateToStr(TDateTime value);
+
+// Each throws EConvertError with the platform's text on a text that does not convert.
+std::int32_t StrToInt(const std::string& s);
+std::int64_t StrToInt64(const std::string& s);
+double StrToFloat(const std::string& s);
+Currency StrToCurr(const std::string& s);
+TDateTime StrToDate(const std::string& s);
+
+// The date of a year, month and day; false when there is no such day.
+bool TryEncodeDate(int year, int month, int day, TDateTime& date);
+void DecodeDate(TDateTime date, int& year, int& month, int& day);
