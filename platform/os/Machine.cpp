@@ -3,11 +3,16 @@
 #include "platform/os/WinApi.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/statfs.h>
 #include <sys/sysinfo.h>
 #include <vector>
@@ -110,6 +115,64 @@ public:
     constexpr long kIso9660 = 0x9660, kUdf = 0x15013346;
     if (fs.f_type == kIso9660 || fs.f_type == kUdf) return DRIVE_CDROM;
     return DRIVE_FIXED;
+  }
+
+  std::string ExecutablePath() override {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.string();
+  }
+
+  bool UserName(std::string& name) override {
+    passwd entry {};
+    passwd* result = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result) return false;
+    name = entry.pw_name;
+    return true;
+  }
+
+  bool HostName(std::string& name) override {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return false;
+    name = buffer;
+    return true;
+  }
+
+  std::string TempFolder() override {
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    return error ? std::string() : WithTrailingSlash(temp.string());
+  }
+
+  std::string ConfigFolder() override {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return WithTrailingSlash(xdg);
+    const char* home = std::getenv("HOME");
+    return home && *home ? WithTrailingSlash(std::string(home) + "/.config") : std::string();
+  }
+
+  std::string SearchPathVariable() override {
+    const char* path = std::getenv("PATH");
+    return path ? path : "";
+  }
+
+  bool ChooseOpenFile(std::string& fileName) override {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    QFileDialog dialog(nullptr);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QString start = QString::fromLocal8Bit(fileName);
+    if (!start.isEmpty()) dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().front().toLocal8Bit().toStdString();
+    return true;
+  }
+
+private:
+  static std::string WithTrailingSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
   }
 };
 

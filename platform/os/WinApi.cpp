@@ -3,6 +3,7 @@
 #include "platform/os/Machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -10,9 +11,15 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 int MessageBoxExA(HWND, const char* text, const char* caption, unsigned type, std::uint16_t) {
   return CurrentMachine().ShowMessageBox(text ? text : "", caption ? caption : "", type);
+}
+
+DWORD GetTickCount() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 DWORD GetLastError() { return static_cast<DWORD>(errno); }
@@ -69,6 +76,90 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
 BOOL FindClose(HANDLE search) { return search == &g_findHandle; }
 
 unsigned GetDriveTypeA(const char* rootPath) { return CurrentMachine().DriveType(rootPath ? rootPath : ""); }
+
+namespace {
+
+// Copies text with its terminating zero when it fits; returns whether it did.
+bool CopyOut(const std::string& text, char* buffer, DWORD size) {
+  if (!buffer || text.size() + 1 > size) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+BOOL GetUserNameA(char* buffer, DWORD* size) {
+  std::string name;
+  if (!size) return 0;
+  if (!CurrentMachine().UserName(name)) {
+    // errno may hold anything here, even 122 (EDQUOT), which reads as "buffer too small".
+    SetLastError(ENOENT);
+    return 0;
+  }
+  const DWORD needed = static_cast<DWORD>(name.size() + 1);
+  if (!CopyOut(name, buffer, *size)) {
+    *size = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  *size = needed;
+  return 1;
+}
+
+BOOL GetComputerNameA(char* buffer, DWORD* size) {
+  std::string name;
+  if (!size || !CurrentMachine().HostName(name)) return 0;
+  if (!CopyOut(name, buffer, *size)) {
+    *size = static_cast<DWORD>(name.size() + 1);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  *size = static_cast<DWORD>(name.size());
+  return 1;
+}
+
+DWORD GetTempPathA(DWORD bufferLength, char* buffer) {
+  const std::string folder = CurrentMachine().TempFolder();
+  if (folder.empty()) return 0;
+  return CopyOut(folder, buffer, bufferLength) ? static_cast<DWORD>(folder.size()) : static_cast<DWORD>(folder.size() + 1);
+}
+
+DWORD GetWindowsDirectoryA(char* buffer, DWORD size) {
+  const std::string folder = CurrentMachine().ConfigFolder();
+  if (folder.empty()) return 0;
+  return CopyOut(folder, buffer, size) ? static_cast<DWORD>(folder.size()) : static_cast<DWORD>(folder.size() + 1);
+}
+
+DWORD SearchPathA(const char*, const char* fileName, const char*, DWORD bufferLength, char* buffer, char** filePart) {
+  if (!fileName || !*fileName) return 0;
+  Machine& machine = CurrentMachine();
+  std::vector<std::string> folders = {FolderOf(machine.ExecutablePath()), "/etc/", machine.ConfigFolder()};
+  const std::string path = machine.SearchPathVariable();
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t colon = std::min(path.find(':', start), path.size());
+    if (colon > start) folders.push_back(path.substr(start, colon - start) + "/");
+    start = colon + 1;
+  }
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + fileName;
+    if (!IsRegularFile(candidate)) continue;
+    if (!CopyOut(candidate, buffer, bufferLength)) return static_cast<DWORD>(candidate.size() + 1);
+    if (filePart) *filePart = buffer + folder.size();
+    return static_cast<DWORD>(candidate.size());
+  }
+  return 0;
+}
 
 namespace {
 
@@ -148,3 +239,7 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
   errno = EINVAL;
   return 0;
 }
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) { section->mutex.emplace(); }
+
+void DeleteCriticalSection(CRITICAL_SECTION* section) { section->mutex.reset(); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 
 using DWORD = std::uint32_t;
@@ -26,6 +28,9 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
 
 // Application-modal, plain text; returns the ID* of the button pressed, 0 when it cannot be shown.
 int MessageBoxExA(HWND owner, const char* text, const char* caption, unsigned type, std::uint16_t language);
+
+// Milliseconds of a steady clock, truncated to 32 bits (it wraps after about 49.7 days).
+DWORD GetTickCount();
 
 // The last error is errno: read it right after the failing call.
 DWORD GetLastError();
@@ -63,6 +68,23 @@ constexpr unsigned DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2
                    DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6;
 unsigned GetDriveTypeA(const char* rootPath);
 
+// The machine's names and folders (Windows semantics for sizes and results).
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+// size: in, the buffer's size; out, the characters written including the terminating zero. False
+// with ERROR_INSUFFICIENT_BUFFER (and the size needed) when the buffer is too small.
+BOOL GetUserNameA(char* buffer, DWORD* size);
+// size: in, the buffer's size; out, the characters written without the terminating zero.
+BOOL GetComputerNameA(char* buffer, DWORD* size);
+// The temporary folder with a trailing "/"; returns its length, 0 on failure.
+DWORD GetTempPathA(DWORD bufferLength, char* buffer);
+// The user's configuration folder, standing in for the Windows folder; its length, 0 on failure.
+DWORD GetWindowsDirectoryA(char* buffer, DWORD size);
+// Looks for the exact file name (no path search string, no extension) in the program's folder,
+// /etc/, the Windows folder and the folders of the search path, regular files only. Returns the
+// length of the full path written to buffer, 0 when not found (or the size needed when too small).
+DWORD SearchPathA(const char* path, const char* fileName, const char* extension, DWORD bufferLength, char* buffer,
+                  char** filePart);
+
 // Committed virtual memory: anonymous zeroed mappings whose sizes are kept in a side table.
 constexpr DWORD MEM_COMMIT = 0x1000, MEM_RESERVE = 0x2000, MEM_DECOMMIT = 0x4000, MEM_RELEASE = 0x8000;
 constexpr DWORD PAGE_READWRITE = 0x04;
@@ -76,3 +98,11 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
 SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T length);
 // MEM_DECOMMIT drops the pages' contents; MEM_RELEASE (size 0, the block's base) unmaps the block.
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
+
+// Critical sections: a recursive mutex that exists from Initialize to Delete.
+struct CRITICAL_SECTION {
+  std::optional<std::recursive_mutex> mutex;
+};
+void InitializeCriticalSection(CRITICAL_SECTION* section);
+// The section must not be held.
+void DeleteCriticalSection(CRITICAL_SECTION* section);

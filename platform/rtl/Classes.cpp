@@ -33,6 +33,21 @@ int TStrings::AddObject(const std::string& s, TObject* object) {
   return index;
 }
 
+int TStrings::IndexOf(const std::string& s) const {
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i)
+    if (SameText(Get(i), s)) return i;
+  return -1;
+}
+
+void TStrings::Move(int currentIndex, int newIndex) {
+  if (currentIndex == newIndex) return;
+  const std::string s = Get(currentIndex);
+  TObject* object = GetObject(currentIndex);
+  Delete(currentIndex);
+  InsertObject(newIndex, s, object);
+}
+
 void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
   Insert(index, s);
   PutObject(index, object);
@@ -126,7 +141,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
 
 void TStrings::SaveToFile(const std::string& fileName) const {
   std::string tempName;
-  const int fd = CreateSiblingTemp(fileName, tempName);
+  const int fd = fileName.empty() ? -1 : CreateSiblingTemp(fileName, tempName);
   if (fd < 0) throw EFCreateError("Cannot create file " + fileName);
   const bool written = WriteAll(fd, GetTextStr()) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;

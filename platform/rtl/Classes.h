@@ -25,6 +25,10 @@ public:
   virtual void Clear() = 0;
   virtual int Add(const std::string& s);
   virtual int AddObject(const std::string& s, TObject* object);
+  // The index of the first line equal to s, letter case ignored; -1 when there is none.
+  virtual int IndexOf(const std::string& s) const;
+  // Moves a line with its object from one index to another.
+  virtual void Move(int currentIndex, int newIndex);
 
   // The whole text: every line followed by CR LF.
   virtual std::string GetTextStr() const;

@@ -1,12 +1,17 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/Format.h"
+
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <langinfo.h>
 #include <limits>
+#include <locale.h>
+#include <string_view>
 
 TFormatSettings FormatSettings;
 
@@ -74,8 +79,15 @@ bool ParseInteger(const std::string& s, int bits, std::int64_t& result) {
   return true;
 }
 
+// The C locale, for reading numbers whatever locale the process runs in.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  return c;
+}
+
 // Blanks around an optional sign, digits with the decimal separator and an optional exponent.
-// The number is handed to strtod in the C form, so the process locale never changes its meaning.
+// The number is handed to strtod in the C form and the C locale, so the process locale never
+// changes its meaning.
 bool ParseFloat(const std::string& s, double& result) {
   std::size_t begin = 0, end = s.size();
   while (begin < end && IsBlank(s[begin])) ++begin;
@@ -100,7 +112,7 @@ bool ParseFloat(const std::string& s, double& result) {
     if (expDigits == 0) return false;
   }
   if (i != end) return false;
-  result = std::strtod(c.c_str(), nullptr);
+  result = strtod_l(c.c_str(), nullptr, CLocale());
   return std::isfinite(result);
 }
 
@@ -133,6 +145,15 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
 }
 
 constexpr std::int64_t kUnixEpochAsDate = 25569;  // 1 January 1970 counted from 30 December 1899
+
+// The character after the hour in the locale's time form ("%H.%M.%S" gives '.'); a form without
+// one, such as "%T", gives ':'.
+char TimeSeparatorOf(const std::string& form) {
+  for (std::size_t i = 0; i + 2 < form.size(); ++i)
+    if (form[i] == '%' && std::string_view("HIkl").find(form[i + 1]) != std::string_view::npos && form[i + 2] != '%')
+      return form[i + 2];
+  return ':';
+}
 
 // The order of day, month and year in the short date format, as the letters 'd', 'm', 'y'.
 std::string DateFieldOrder() {
@@ -180,11 +201,12 @@ std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 std::string FloatToStr(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  // to_chars writes the C form whatever the process locale; the separator is put in below.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  std::string text = buffer;
-  // "1.5E+020" style exponents become "1.5E20".
-  const std::size_t e = text.find('E');
+  const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+  std::string text(static_cast<const char*>(buffer), end);
+  // "1.5e+20" style exponents become "1.5E20".
+  const std::size_t e = text.find('e');
   if (e != std::string::npos) {
     std::string mantissa = text.substr(0, e);
     std::size_t k = e + 1;
@@ -213,26 +235,7 @@ std::string CurrToStr(Currency value) {
   return text;
 }
 
-std::string DateToStr(TDateTime value) {
-  int year = 0, month = 0, day = 0;
-  DecodeDate(value, year, month, day);
-  std::string text;
-  const std::string& f = FormatSettings.ShortDateFormat;
-  for (std::size_t i = 0; i < f.size();) {
-    const char lower = static_cast<char>(f[i] | 0x20);
-    std::size_t run = 1;
-    while (i + run < f.size() && static_cast<char>(f[i + run] | 0x20) == lower) ++run;
-    char buffer[16];
-    if (lower == 'd') std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", day);
-    else if (lower == 'm') std::snprintf(buffer, sizeof buffer, run >= 2 ? "%02d" : "%d", month);
-    else if (lower == 'y') std::snprintf(buffer, sizeof buffer, run >= 3 ? "%04d" : "%02d", run >= 3 ? year : year % 100);
-    else if (f[i] == '/') std::snprintf(buffer, sizeof buffer, "%c", FormatSettings.DateSeparator);
-    else std::snprintf(buffer, sizeof buffer, "%.*s", static_cast<int>(run), f.c_str() + i);
-    text += buffer;
-    i += run;
-  }
-  return text;
-}
+std::string DateToStr(TDateTime value) { return FormatDateTime(FormatSettings.ShortDateFormat, value); }
 
 std::int32_t StrToInt(const std::string& s) {
   std::int64_t value = 0;
@@ -299,13 +302,20 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
 }
 
 void DecodeDate(TDateTime date, int& year, int& month, int& day) {
-  CivilFromDays(static_cast<std::int64_t>(std::floor(date)) - kUnixEpochAsDate, year, month, day);
+  constexpr double kFirstDay = -693593, kLastDay = 2958465;  // 1 January 0001, 31 December 9999
+  const double whole = std::floor(date);
+  if (!(whole >= kFirstDay && whole <= kLastDay)) {  // NaN fails both
+    year = month = day = 0;
+    return;
+  }
+  CivilFromDays(static_cast<std::int64_t>(whole) - kUnixEpochAsDate, year, month, day);
 }
 
 void LoadFormatSettings() {
   const lconv* conv = std::localeconv();
   if (conv && conv->decimal_point && conv->decimal_point[0] && !conv->decimal_point[1])
     FormatSettings.DecimalSeparator = conv->decimal_point[0];
+  FormatSettings.TimeSeparator = TimeSeparatorOf(nl_langinfo(T_FMT));
   // Turn the locale's strftime date form ("%d.%m.%Y") into the platform's pattern ("dd.mm.yyyy").
   const std::string form = nl_langinfo(D_FMT);
   std::string pattern;

@@ -23,6 +23,7 @@ class EFCreateError : public Exception { using Exception::Exception; };  // "Can
 struct TFormatSettings {
   char DecimalSeparator = '.';
   char DateSeparator = '/';
+  char TimeSeparator = ':';
   std::string ShortDateFormat = "mm/dd/yy";  // d, dd, m, mm, yy, yyyy and the separator
 };
 extern TFormatSettings FormatSettings;
@@ -62,4 +63,5 @@ TDateTime StrToDate(const std::string& s);
 
 // The date of a year, month and day; false when there is no such day.
 bool TryEncodeDate(int year, int month, int day, TDateTime& date);
+// A date outside the years 1 to 9999, or not a number, decodes as 0, 0, 0.
 void DecodeDate(TDateTime date, int& year, int& month, int& day);

@@ -15,3 +15,34 @@ std::uint64_t ScriptedMachine::AvailablePhysicalMemory() {
 unsigned ScriptedMachine::DriveType(const std::string& path) {
   return driveType ? *driveType : MachineWrapper::DriveType(path);
 }
+
+std::string ScriptedMachine::ExecutablePath() {
+  return executablePath ? *executablePath : MachineWrapper::ExecutablePath();
+}
+
+namespace {
+
+// A scripted name; an empty one means the system gives none.
+bool ScriptedName(const std::string& scripted, std::string& name) {
+  if (scripted.empty()) return false;
+  name = scripted;
+  return true;
+}
+
+}  // namespace
+
+bool ScriptedMachine::UserName(std::string& name) {
+  return userName ? ScriptedName(*userName, name) : MachineWrapper::UserName(name);
+}
+
+bool ScriptedMachine::HostName(std::string& name) {
+  return hostName ? ScriptedName(*hostName, name) : MachineWrapper::HostName(name);
+}
+
+std::string ScriptedMachine::TempFolder() { return tempFolder ? *tempFolder : MachineWrapper::TempFolder(); }
+
+std::string ScriptedMachine::ConfigFolder() { return configFolder ? *configFolder : MachineWrapper::ConfigFolder(); }
+
+std::string ScriptedMachine::SearchPathVariable() {
+  return searchPath ? *searchPath : MachineWrapper::SearchPathVariable();
+}

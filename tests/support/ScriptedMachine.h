@@ -23,10 +23,22 @@ public:
   std::deque<int> answers;   // button ids, taken in order; IDOK (1) when the script is empty
   std::optional<std::uint64_t> availablePhysicalMemory;
   std::optional<unsigned> driveType;
+  std::optional<std::string> executablePath;
+  std::optional<std::string> userName;  // "" stands for a system that gives no name
+  std::optional<std::string> hostName;  // "" stands for a system that gives no name
+  std::optional<std::string> tempFolder;
+  std::optional<std::string> configFolder;
+  std::optional<std::string> searchPath;  // folders separated by ":", as in PATH
 
   int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   std::uint64_t AvailablePhysicalMemory() override;
   unsigned DriveType(const std::string& path) override;
+  std::string ExecutablePath() override;
+  bool UserName(std::string& name) override;
+  bool HostName(std::string& name) override;
+  std::string TempFolder() override;
+  std::string ConfigFolder() override;
+  std::string SearchPathVariable() override;
 
 private:
   ScopedMachine scope_;

@@ -1,0 +1,61 @@
+// Run-time library streams: THandleStream on a POSIX file descriptor and TFileStream, which opens
+// or creates a named file. Counts and offsets are the platform's 32-bit ones; 64-bit positioning
+// belongs to callers that work on Handle() directly.
+//
+// Share modes are kept in an in-process table: a file held open with fmShareDenyWrite cannot be
+// created over or opened for writing by this process, as on the platform the system was made for.
+#pragma once
+
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr std::uint16_t fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002;
+constexpr std::uint16_t fmShareExclusive = 0x0010, fmShareDenyWrite = 0x0020, fmShareDenyNone = 0x0040;
+constexpr std::uint16_t fmCreate = 0xFFFF;  // create, or empty an existing file
+constexpr std::uint16_t soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2;
+
+class EReadError : public Exception { using Exception::Exception; };   // "Stream read error"
+class EWriteError : public Exception { using Exception::Exception; };  // "Stream write error"
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+  // Bytes actually transferred; fewer at the end of the data (read) or on a failure.
+  virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
+  virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
+  virtual std::int32_t Seek(std::int32_t offset, std::uint16_t origin) = 0;
+  // Transfer all of count or throw EReadError / EWriteError.
+  void ReadBuffer(void* buffer, std::int32_t count);
+  void WriteBuffer(const void* buffer, std::int32_t count);
+  std::int32_t Position() { return Seek(0, soFromCurrent); }
+  void SetPosition(std::int32_t position) { Seek(position, soFromBeginning); }
+};
+
+class THandleStream : public TStream {
+public:
+  explicit THandleStream(int handle) : handle_(handle) {}
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  std::int32_t Seek(std::int32_t offset, std::uint16_t origin) override;
+  int Handle() const { return handle_; }
+
+protected:
+  int handle_;
+};
+
+class TFileStream : public THandleStream {
+public:
+  // Throws EFOpenError "Cannot open file %s" or EFCreateError "Cannot create file %s".
+  TFileStream(const std::string& fileName, std::uint16_t mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  const std::string& FileName() const { return fileName_; }
+
+private:
+  std::string fileName_;
+  bool deniesWrite_ = false;
+  std::uint64_t device_ = 0, inode_ = 0;
+};
