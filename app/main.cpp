@@ -1,13 +1,40 @@
-// Pelmora's entry point.
+// Pelmora's entry point: the modules' start-ups in their order, the program, the shutdowns.
+#include "app/Bzip10.h"
+#include "platform/rtl/Modules.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Forms.h"
+#include "system/HandCursor.h"
+#include "system/HueTable.h"
+#include "system/SharedSection.h"
+#include "system/xtSys30.h"
+
 #include <QApplication>
 
 #include <clocale>
 
-#include "platform/rtl/SysUtils.h"
-
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  QApplication qtApplication(argc, argv);
   std::setlocale(LC_ALL, "");
   LoadFormatSettings();
-  return 0;
+
+  ModuleList modules({
+      {xtSys30Initialization, xtSys30Finalization},
+      {HueTableInit, HueTableDone},
+      {SharedSectionInit, SharedSectionDone},
+      {HandCursorInit, nullptr},
+  });
+  int exitCode = 0;
+  try {
+    modules.StartAll();
+    Application.Initialize();
+    Application.CreateForm(gBzip010);
+    Application.Run();
+  } catch (const ProgramHalt& halt) {
+    exitCode = halt.exitCode;
+  } catch (const std::exception& error) {
+    Application.HandleException(error);
+    exitCode = 1;
+  }
+  modules.ShutDownStarted();
+  return exitCode;
 }

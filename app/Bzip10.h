@@ -1,0 +1,92 @@
+// The main window: the parameters of the two jobs (input file, output name pattern, Begin, End,
+// Max size, Streamed file), their buttons, the browse buttons, the status line and the labels the
+// jobs fill. Every button passes its tag to the one command dispatcher, ExecCmd.
+#pragma once
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+#include "system/xgDoc20.h"
+
+#include <string>
+
+class TBzip010 : public TDocCsu {
+public:
+  TBzip010();
+
+  TEdit* eBeg;
+  TLabel* lInfo;
+  TLabel* Label2;
+  TOpenDialog* dgOpen;
+  TProgressBar* pBar;
+  TSpeedButton* sbUncomp;
+  TSpeedButton* sbComp;
+  TComboBox* ciFil;
+  TEdit* eSiz;
+  TLabel* ldRat;
+  TLabel* loSiz;
+  TLabel* ldTme1;
+  TLabel* ldSpd;
+  TLabel* luTme;
+  TLabel* ldBeg;
+  TEdit* eEnd;
+  TLabel* ldEnd;
+  TLabel* liSiz;
+  TLabel* liTot;
+  TLabel* loTot;
+  TLabel* Label1;
+  TLabel* Label3;
+  TLabel* Label4;
+  TLabel* Label5;
+  TLabel* Label6;
+  TLabel* Label7;
+  TLabel* Label8;
+  TLabel* Label9;
+  TButton* bsRun01;
+  TCheckBox* cbPrg;
+  TCheckBox* cbData;
+  TLabel* ldShow1;
+  TLabel* ldShow2;
+  TLabel* ldShow3;
+  TLabel* lxShow1;
+  TLabel* lxShow2;
+  TLabel* lxShow3;
+  TLabel* lrTme;
+  TCheckBox* cbShw1;
+  TLabel* ldSizGB;
+  TLabel* Label10;
+  TComboBox* coFil;
+  TCheckBox* cbEOS;
+  TLabel* ldPrc;
+  TButton* Button1;
+  TLabel* liFil;
+  TLabel* loFil;
+  TLabel* Label14;
+  TLabel* Label12;
+  TLabel* Label13;
+
+  void FormCreate(TObject* sender);
+  void FormInit(TObject* sender);
+  void FormExit(TObject* sender);
+  void btnCmd_Click(TObject* sender);
+  void ExecCmd(int command);
+  // Puts text at the top of a history list of at most 25 entries.
+  void AddToHistory(const std::string& text, TStrings& items);
+  void eSiz_Exit(TObject* sender);
+  void eSiz_KeyDown(TObject* sender, std::uint16_t& key, Qt::KeyboardModifiers shift);
+
+  // The jobs; they set bBusy while they run and stop when bCancel is set.
+  void DecompressFile();
+  void SearchSplits(const std::string& name);
+
+  bool CancelRequested() const { return bCancel; }
+
+private:
+  void CreateControls();
+  void Browse(TComboBox* box);
+  // Lists the signatures of input in the log window; throws when the input cannot be read.
+  void ListSplits(const std::string& input);
+
+  bool bCancel = false;
+};
+
+extern TBzip010* gBzip010;

@@ -1,0 +1,303 @@
+#include "app/DecompressJob.h"
+
+#include "app/BlockSearch.h"
+#include "app/Bzip10.h"
+#include "app/JobStats.h"
+#include "platform/os/WinApi.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Path.h"
+#include "system/Helpers.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::int32_t kMaxChunk = 5120;
+constexpr std::int64_t kMegabyte = 1024 * 1024;
+constexpr std::int64_t kMaxMegabytes = INT64_MAX / kMegabyte;  // 8 796 093 022 207
+
+// A failure inside the decode loop: the job ends and the status line says what happened.
+struct JobFailure {
+  int jobError;
+  std::string text;
+};
+
+const char* DecoderErrorText(int rc) {
+  switch (rc) {
+    case BZ_SEQUENCE_ERROR: return "Error : Dumphead, function call sequnce error in code.";
+    case BZ_PARAM_ERROR: return "Error : Once again, error is all yours. Check the paramters.";
+    case BZ_MEM_ERROR: return "Error : Memory allocation failure.";
+    case BZ_DATA_ERROR: return "Error : Corrupted file or incorrect file format.";
+    case BZ_DATA_ERROR_MAGIC: return "Error : File / Stream misses BZh section";
+    case BZ_IO_ERROR: return "Error : Eeks. IO Error.";
+    case BZ_UNEXPECTED_EOF: return "Error : End of file is not where it should be.";
+    case BZ_OUTBUFF_FULL: return "Error : Your output buffer is too small.";
+    default: return nullptr;
+  }
+}
+
+// The decoder's allocation callbacks: plain heap blocks; no exception ever crosses the library.
+void* BzAlloc(void*, int items, int size) noexcept {
+  if (items < 0 || size < 0) return nullptr;
+  return ::operator new(static_cast<std::size_t>(items) * static_cast<std::size_t>(size), std::nothrow);
+}
+
+void BzFree(void*, void* block) noexcept { ::operator delete(block); }
+
+std::int64_t NumberOrDefault(const std::string& text, std::int64_t empty) {
+  return text.empty() ? empty : StrToInt64(text);
+}
+
+}  // namespace
+
+TDecompressJob::~TDecompressJob() = default;
+
+void TDecompressJob::Fail(int jobError, const std::string& text) {
+  JobError = jobError;
+  window_.lInfo->SetCaption(text);
+}
+
+void TDecompressJob::Run() {
+  if (!Prepare()) return;
+  DecodeLoop();
+  BZ2_bzDecompressEnd(&stream_);
+  if (JobError == 0) window_.lInfo->SetCaption(" Finished decompress");
+}
+
+// Steps up to the decoder's start; false after an early end, whose text stands in the status line.
+bool TDecompressJob::Prepare() {
+  TBzip010& w = window_;
+  const std::string inputName = w.ciFil->Text();
+  w.lInfo->SetCaption("Decompressing file " + inputName);
+
+  WIN32_FIND_DATAA found;
+  if (!VarFindFile(Variant(inputName), found, 0)) {
+    w.lInfo->SetCaption("Error : File " + inputName + " does not exist");
+    return false;
+  }
+  InputSize = static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+  if (InputSize < 71) {
+    w.lInfo->SetCaption("Error : File " + inputName + " is too short for being a BZ2 file.");
+    return false;
+  }
+  w.AddToHistory(w.ciFil->Text(), w.ciFil->Items());
+  w.AddToHistory(w.coFil->Text(), w.coFil->Items());
+  w.ldTme1->SetCaption(FormatDateTime("yy.mm.dd hh:nn:ss", Now()));
+
+  PieceDigits = static_cast<int>(IntToStr(13 * InputSize).size());
+  if (!SetPieceNames(w.coFil->Text())) {
+    w.lInfo->SetCaption("Error : Missing proper output file name");
+    return false;
+  }
+  if (!ReadNumbers()) return false;
+  if (!OpenStreams() || !AllocateBuffers()) return false;
+
+  DecodeStep = 0;
+  stream_ = bz_stream{};
+  stream_.bzalloc = BzAlloc;
+  stream_.bzfree = BzFree;
+  stream_.next_out = reinterpret_cast<char*>(OutBuf.data());
+  stream_.avail_out = static_cast<unsigned>(outBufSize_);
+  const int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
+  if (rc != BZ_OK) {
+    w.lInfo->SetCaption("Error : Initialization failed code = " + IntToStr(rc));
+    return false;
+  }
+  decoderStarted_ = true;
+  StartTick = LastTick = GetTickCount();
+  return true;
+}
+
+bool TDecompressJob::SetPieceNames(const std::string& outputName) {
+  for (std::size_t i = outputName.size(); i-- > 0;) {
+    if (outputName[i] == PathDelim) return false;
+    if (outputName[i] != '.') continue;
+    PieceExt = outputName.substr(i, 999);
+    PiecePrefix = outputName.substr(0, i) + "_";
+    return true;
+  }
+  return false;
+}
+
+// Throws EConvertError for a text that is no whole number; false for a Max size whose bytes do not
+// fit in 64 bits.
+bool TDecompressJob::ReadNumbers() {
+  BeginPos = NumberOrDefault(window_.eBeg->Text(), -1);
+  EndPos = NumberOrDefault(window_.eEnd->Text(), NoLimit);
+  const std::string maxSize = window_.eSiz->Text();
+  if (maxSize.empty()) return true;
+  const std::int64_t megabytes = StrToInt64(maxSize);
+  if (megabytes > kMaxMegabytes || megabytes < -kMaxMegabytes) {
+    window_.lInfo->SetCaption("Error : Max size " + maxSize + " MB is too large");
+    return false;
+  }
+  MaxPieceBytes = megabytes * kMegabyte;
+  return true;
+}
+
+bool TDecompressJob::OpenStreams() {
+  TBzip010& w = window_;
+  try {
+    Input = std::make_unique<TStream64>(w.ciFil->Text(), fmOpenRead | fmShareDenyWrite);
+  } catch (const Exception&) {
+    Fail(1, "Error : Failed to open input file");
+    return false;
+  }
+  Currency size;
+  w.liSiz->SetCaption(TryCurrencyFromInt64(InputSize, size) ? FormatCurr("### ### ### ### ##0 ", size) : "");
+  w.ldRat->SetCaption("0 ");
+  if (BeginPos <= 0) {
+    try {
+      CreatePiece();
+    } catch (const JobFailure& failure) {
+      Fail(failure.jobError, failure.text);
+      return false;
+    }
+  }
+  w.liFil->SetCaption(w.ciFil->Text());
+  if (BeginPos <= 0) w.loFil->SetCaption(pieceName_);
+  return true;
+}
+
+bool TDecompressJob::AllocateBuffers() {
+  // A two-hundredth of the free physical memory, at most 5120 bytes, and never nothing.
+  InputChunk = static_cast<std::int32_t>(std::clamp<std::int64_t>(FreeMemoryShare(20) / 2 / 20, 1, kMaxChunk));
+  try {
+    InBuf.assign(static_cast<std::size_t>(InputChunk) + 12, 0);
+  } catch (const std::bad_alloc&) {
+    Fail(2, "Error : Failed to allocate input buffer");
+    return false;
+  }
+  outBufSize_ = 19 * static_cast<std::size_t>(InputChunk);
+  try {
+    OutBuf.assign(outBufSize_, 0);
+  } catch (const std::bad_alloc&) {
+    Fail(2, "Error : Failed to allocate output buffer");
+    return false;
+  }
+  return true;
+}
+
+void TDecompressJob::DecodeLoop() {
+  try {
+    if (BeginPos > 0) {
+      RunBeginSearch(window_, *this);
+      return;
+    }
+    Next next = Next::Read;
+    while (next != Next::Done) {
+      switch (next) {
+        case Next::Read: next = ReadStep(); break;
+        case Next::Decode: next = DecodeCall(); break;
+        case Next::Output: OutputStep(); next = Next::Tail; break;
+        case Next::Tail: next = TailStep(); break;
+        case Next::StreamEnd: next = StreamEnd(); break;
+        case Next::Done: break;
+      }
+    }
+  } catch (const JobFailure& failure) {
+    Fail(failure.jobError, failure.text);
+  } catch (const std::exception& error) {
+    Fail(4, std::string("Error : ") + error.what());
+  }
+}
+
+TDecompressJob::Next TDecompressJob::ReadStep() {
+  ShowReadPosition(window_, *this);
+  const std::int64_t position = Input->GetPosition64();
+  if (position < 0) throw JobFailure{4, "Error : Failed to read input file"};
+  const std::int64_t remaining = InputSize - position;
+  if (remaining < InputChunk) {
+    // All input is consumed but the stream has not ended: the file was cut short.
+    if (remaining <= 0 || position == Input->GetSize64()) throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+    InputChunk = static_cast<std::int32_t>(remaining);
+  }
+  if (Input->Read(InBuf.data(), InputChunk) != InputChunk) throw JobFailure{4, "Error : Failed to read input file"};
+  BytesRead += InputChunk;
+  stream_.next_in = reinterpret_cast<char*>(InBuf.data());
+  stream_.avail_in = static_cast<unsigned>(InputChunk);
+  return Next::Decode;
+}
+
+TDecompressJob::Next TDecompressJob::DecodeCall() {
+  const int rc = BZ2_bzDecompress(&stream_);
+  if (rc == BZ_OK) {
+    if (stream_.avail_in > 0 && stream_.avail_out > 0) {
+      DecodeStep = 3;
+      return Next::Tail;
+    }
+    if (DecodeStep == 3) DecodeStep = 4;
+    return Next::Output;
+  }
+  if (rc == BZ_STREAM_END) {
+    DecodeStep = 8;
+    return Next::Output;
+  }
+  if (const char* text = DecoderErrorText(rc)) {
+    Fail(3, text);
+    return Next::Done;
+  }
+  return Next::Output;
+}
+
+void TDecompressJob::OutputStep() {
+  const std::size_t produced = outBufSize_ - stream_.avail_out;
+  const bool cutDue = MaxPieceBytes != NoLimit && pieceBytes_ + static_cast<std::int64_t>(produced) >= MaxPieceBytes;
+  const void* lineFeed = cutDue && produced > 0 ? ::memrchr(OutBuf.data(), '\n', produced) : nullptr;
+  if (lineFeed) CutBlock(produced, static_cast<const std::uint8_t*>(lineFeed) - OutBuf.data());
+  else if (produced > 0) WritePiece(OutBuf.data(), produced);
+  BytesWritten += static_cast<std::int64_t>(produced);
+  stream_.next_out = reinterpret_cast<char*>(OutBuf.data());
+  stream_.avail_out = static_cast<unsigned>(outBufSize_);
+}
+
+// The bytes before the line feed close the current piece; those after it open the next one.
+void TDecompressJob::CutBlock(std::size_t produced, std::size_t lineFeed) {
+  WritePiece(OutBuf.data(), lineFeed);
+  piece_.reset();
+  CreatePiece();
+  WritePiece(OutBuf.data() + lineFeed + 1, produced - lineFeed - 1);
+  window_.loFil->SetCaption(pieceName_);
+}
+
+void TDecompressJob::WritePiece(const std::uint8_t* data, std::size_t count) {
+  if (count == 0) return;
+  if (piece_->Write(data, static_cast<std::int32_t>(count)) != static_cast<std::int32_t>(count))
+    throw JobFailure{4, "Error : Failed to write output file " + pieceName_};
+  pieceBytes_ += static_cast<std::int64_t>(count);
+}
+
+void TDecompressJob::CreatePiece() {
+  pieceName_ = PieceName(pieceNumber_++);
+  pieceBytes_ = 0;
+  try {
+    piece_ = std::make_unique<TStream64>(pieceName_, fmCreate);
+  } catch (const Exception&) {
+    throw JobFailure{1, "Error : Failed to create output file " + pieceName_};
+  }
+}
+
+// Pieces are numbered 0, 1, 2, ... zero-padded to PieceDigits, so their names sort in output order.
+std::string TDecompressJob::PieceName(std::int64_t number) const {
+  std::string digits = IntToStr(number);
+  if (static_cast<int>(digits.size()) < PieceDigits) digits.insert(0, PieceDigits - digits.size(), '0');
+  return PiecePrefix + digits + PieceExt;
+}
+
+TDecompressJob::Next TDecompressJob::TailStep() {
+  if (StatisticsDue(*this)) UpdateStatistics(window_, *this);
+  Application.ProcessMessages();
+  if (window_.CancelRequested()) return Next::Done;
+  if (DecodeStep == 3) return Next::Decode;
+  if (DecodeStep == 8) return Next::StreamEnd;
+  return stream_.avail_in > 0 ? Next::Decode : Next::Read;
+}
+
+TDecompressJob::Next TDecompressJob::StreamEnd() {
+  if (stream_.avail_in == 0 && Input->GetPosition64() >= Input->GetSize64()) return Next::Done;
+  BZ2_bzDecompressEnd(&stream_);
+  BZ2_bzDecompressInit(&stream_, 0, 0);
+  DecodeStep = 3;
+  return Next::Decode;
+}

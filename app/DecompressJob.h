@@ -1,0 +1,74 @@
+// The decompression job behind the main window's Decomp button: it decodes every bzip2 stream of
+// the input, one after another, into output pieces that end at the last line feed of the block
+// during which they reach Max size. With a Begin above 0 it runs the Begin search instead. One job
+// lives for one run; the window's status line, caption and labels show what it does.
+#pragma once
+
+#include "system/Stream64.h"
+
+#include <bzlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBzip010;
+
+constexpr std::int64_t NoLimit = 922337203685477;  // no limit
+
+class TDecompressJob {
+public:
+  explicit TDecompressJob(TBzip010& window) : window_(window) {}
+  ~TDecompressJob();
+  TDecompressJob(const TDecompressJob&) = delete;
+  TDecompressJob& operator=(const TDecompressJob&) = delete;
+
+  // Runs the job to its end. Throws EConvertError when Begin, End or Max size is not a whole
+  // number; every other outcome is shown in the status line.
+  void Run();
+
+  // Job state, read by the statistics and the Begin search.
+  std::int64_t InputSize = 0;
+  std::int64_t BeginPos = -1;
+  std::int64_t EndPos = NoLimit;
+  std::int64_t MaxPieceBytes = NoLimit;
+  std::string PiecePrefix, PieceExt;
+  int PieceDigits = 0;
+  std::int32_t InputChunk = 0;
+  std::vector<std::uint8_t> InBuf, OutBuf;
+  std::int64_t BytesRead = 0, BytesWritten = 0;
+  std::uint32_t StartTick = 0, LastTick = 0;
+  int JobError = 0;  // 0 none, 1 a stream could not be opened or created, 2 no buffer, 3 decoder, 4 writing
+  int DecodeStep = 0;  // 0 start, 3 call the decoder again, 4 a repeated call used up a buffer, 8 stream end
+  std::unique_ptr<TStream64> Input;
+
+private:
+  enum class Next { Read, Decode, Output, Tail, StreamEnd, Done };
+
+  bool Prepare();
+  bool SetPieceNames(const std::string& outputName);
+  bool ReadNumbers();
+  bool OpenStreams();
+  bool AllocateBuffers();
+  void DecodeLoop();
+  Next ReadStep();
+  Next DecodeCall();
+  void OutputStep();
+  Next TailStep();
+  Next StreamEnd();
+  void CutBlock(std::size_t produced, std::size_t lineFeed);
+  void WritePiece(const std::uint8_t* data, std::size_t count);
+  void CreatePiece();
+  std::string PieceName(std::int64_t number) const;
+  void Fail(int jobError, const std::string& text);
+
+  TBzip010& window_;
+  bz_stream stream_{};
+  bool decoderStarted_ = false;
+  std::unique_ptr<TStream64> piece_;
+  std::string pieceName_;
+  std::int64_t pieceNumber_ = 0;
+  std::int64_t pieceBytes_ = 0;
+  std::size_t outBufSize_ = 0;
+};

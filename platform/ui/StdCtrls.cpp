@@ -1,0 +1,96 @@
+#include "platform/ui/StdCtrls.h"
+
+#include "platform/ui/Forms.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+void SetBounds(QWidget* w, int left, int top, int width, int height) { w->setGeometry(left, top, width, height); }
+
+void SetHint(QWidget* w, const std::string& hint) { w->setToolTip(ToQt(hint)); }
+
+void SetFontPixels(QWidget* w, int pixels) {
+  QFont font = w->font();
+  font.setPixelSize(pixels);
+  w->setFont(font);
+}
+
+void SetColors(QWidget* w, const QColor& text, const QColor& background) {
+  QPalette palette = w->palette();
+  if (text.isValid()) {
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+  }
+  if (background.isValid()) {
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    w->setAutoFillBackground(true);
+  }
+  w->setPalette(palette);
+}
+
+std::string FromQt(const QString& s) { return s.toLocal8Bit().toStdString(); }
+
+QString ToQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (OnExit) Application.Guarded([this] { OnExit(this); });
+}
+
+void TEdit::keyReleaseEvent(QKeyEvent* event) {
+  QLineEdit::keyReleaseEvent(event);
+  if (!OnKeyUp) return;
+  std::uint16_t key = static_cast<std::uint16_t>(event->key());
+  const Qt::KeyboardModifiers shift = event->modifiers();
+  Application.Guarded([this, &key, shift] { OnKeyUp(this, key, shift); });
+}
+
+void TComboItems::Insert(int index, const std::string& s) { box_->insertItem(index, ToQt(s)); }
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), items_(this) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setMaxVisibleItems(8);
+  QObject::connect(this, &QComboBox::editTextChanged, this, [this] {
+    if (OnChange && !settingText_) Application.Guarded([this] { OnChange(this); });
+  });
+  QObject::connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+    if (OnChange) Application.Guarded([this] { OnChange(this); });
+  });
+}
+
+void TComboBox::SetText(const std::string& text) {
+  settingText_ = true;
+  setEditText(ToQt(text));
+  settingText_ = false;
+}
+
+int TComboItems::IndexOf(const std::string& s) const {
+  const QString wanted = ToQt(s);
+  for (int i = 0; i < box_->count(); ++i)
+    if (box_->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+  QObject::connect(this, &QPushButton::clicked, this, [this] {
+    if (OnClick) Application.Guarded([this] { OnClick(this); });
+  });
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  QObject::connect(this, &QToolButton::clicked, this, [this] {
+    if (OnClick) Application.Guarded([this] { OnClick(this); });
+  });
+}
+
+TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) { setTextVisible(false); }

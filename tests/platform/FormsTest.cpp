@@ -1,0 +1,178 @@
+#include "platform/ui/Forms.h"
+
+#include "platform/os/WinApi.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/support/ScriptedMachine.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A form that notes what its showing step sees.
+class ShowProbe : public TForm {
+public:
+  int shows = 0;
+  bool visibleInDoShow = true;
+  QPoint posInDoShow;
+  bool failInDoShow = false;
+
+protected:
+  void DoShow() override {
+    ++shows;
+    visibleInDoShow = isVisible();
+    posInDoShow = pos();
+    if (failInDoShow) throw EConvertError("'x' is not a valid integer value");
+  }
+};
+
+TEST(Forms, DoShowRunsWhileInvisibleAndBeforeTheCentringOfTheFirstShowingOnly) {
+  ShowProbe* form = NewForm<ShowProbe>();
+  form->Position = poScreenCenter;
+  form->SetNormalRect(QRect(7, 9, 300, 200));
+  form->Show();
+  EXPECT_EQ(form->shows, 1);
+  EXPECT_FALSE(form->visibleInDoShow);
+  EXPECT_EQ(form->posInDoShow, QPoint(7, 9));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->pos(), QPoint((Screen.Width() - form->Width()) / 2, (Screen.Height() - form->Height()) / 2));
+
+  form->Hide();
+  form->move(11, 13);
+  form->Show();
+  EXPECT_EQ(form->shows, 2);
+  EXPECT_FALSE(form->visibleInDoShow);
+  EXPECT_EQ(form->pos(), QPoint(11, 13));
+
+  form->Show();  // already showing: no new showing step
+  EXPECT_EQ(form->shows, 2);
+  form->Free();
+}
+
+TEST(Forms, AnErrorInDoShowGoesToTheExceptionBoxAndTheWindowStillShows) {
+  ScriptedMachine machine;
+  ShowProbe* form = NewForm<ShowProbe>();
+  form->failInDoShow = true;
+  form->Show();
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "'x' is not a valid integer value.");
+  EXPECT_EQ(machine.boxes[0].caption, Application.Title());
+  EXPECT_FALSE(Application.Title().empty());
+  EXPECT_EQ(machine.boxes[0].flags, unsigned{MB_OK | MB_ICONHAND});
+  EXPECT_TRUE(form->isVisible());
+  form->Free();
+}
+
+TEST(Forms, CloseCarriesOutTheActionThatDoCloseLeaves) {
+  struct Case {
+    TCloseAction action;
+    bool visible, minimized, freed;
+  };
+  const Case cases[] = {{caNone, true, false, false},
+                        {caHide, false, false, false},
+                        {caMinimize, true, true, false},
+                        {caFree, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    QPointer<TForm> form = NewForm<TForm>();
+    std::vector<TCloseAction> proposed;
+    form->OnClose = [&](TObject*, TCloseAction& action) {
+      proposed.push_back(action);
+      action = c.action;
+    };
+    form->Show();
+    form->Close();
+    Application.ProcessMessages();
+    EXPECT_THAT(proposed, testing::ElementsAre(caHide));
+    ASSERT_EQ(form.isNull(), c.freed);
+    if (c.freed) continue;
+    EXPECT_EQ(form->isVisible(), c.visible);
+    EXPECT_EQ(form->WindowState() == wsMinimized, c.minimized);
+    form->Free();
+  }
+}
+
+TEST(Forms, ReleaseFreesTheFormOnlyAfterTheCurrentEvent) {
+  std::vector<std::string> destroyed;
+  QPointer<TForm> form = NewForm<TForm>();
+  form->OnDestroy = [&](TObject*) { destroyed.push_back("form"); };
+  form->Release();
+  form->Release();
+  EXPECT_FALSE(form.isNull());
+  EXPECT_TRUE(destroyed.empty());
+  Application.ProcessMessages();
+  EXPECT_TRUE(form.isNull());
+  EXPECT_THAT(destroyed, testing::ElementsAre("form"));
+}
+
+TEST(Forms, AWindowManagerCloseGoesThroughCloseQueryAndClose) {
+  TForm* form = NewForm<TForm>();
+  bool allow = false;
+  int closes = 0;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = allow; };
+  form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  form->Show();
+
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(closes, 0);
+
+  allow = true;
+  form->close();
+  Application.ProcessMessages();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(form->isVisible());  // hidden by the proposed caHide, not deleted by the toolkit
+  form->Free();
+}
+
+TEST(Forms, AnErrorInCloseQueryOfAWindowManagerCloseIsReportedAndTheWindowStays) {
+  ScriptedMachine machine;
+  TForm* form = NewForm<TForm>();
+  form->OnCloseQuery = [](TObject*, bool&) { throw Exception("Cannot open file x"); };
+  form->Show();
+  form->close();
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "Cannot open file x.");
+  EXPECT_TRUE(form->isVisible());
+  form->Free();
+}
+
+// Leaves the application terminated: no other test runs the message loop.
+TEST(Forms, ClosingTheMainFormEndsRunWhichFreesTheFormsNewestFirst) {
+  std::vector<std::string> destroyed;
+  TForm* main = nullptr;
+  Application.CreateForm(main);
+  TForm* second = NewForm<TForm>();
+  TForm* third = NewForm<TForm>();
+  ASSERT_EQ(Application.MainForm(), main);
+  for (auto [form, name] : {std::pair{main, "main"}, {second, "second"}, {third, "third"}})
+    form->OnDestroy = [&destroyed, name = std::string(name)](TObject*) { destroyed.push_back(name); };
+  main->Show();
+
+  TCloseAction action = caNone;
+  main->OnClose = [&](TObject*, TCloseAction& a) { a = action; };
+  main->Close();
+  EXPECT_FALSE(Application.Terminated());
+
+  action = caHide;
+  QTimer::singleShot(0, main, [main] { main->close(); });
+  bool hung = false;
+  QTimer::singleShot(5000, main, [&hung] {
+    hung = true;
+    Application.Terminate();
+  });
+  Application.Run();
+  EXPECT_FALSE(hung);
+  EXPECT_TRUE(Application.Terminated());
+  EXPECT_THAT(destroyed, testing::ElementsAre("third", "second", "main"));
+  EXPECT_TRUE(Application.Forms().empty());
+  EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+}  // namespace
