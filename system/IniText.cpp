@@ -98,12 +98,15 @@ std::string ValueText(const Variant& value) {
 std::string ListKey(const std::string& name, std::int32_t index) { return name + "#" + IntToStr(index); }
 
 // The value of key line `line` whose separator stands at 1-based `sepPos`, cut at its comment.
+// A rewrite pads a value with blanks up to its comment's column; those blanks are no part of the
+// value, or an integer or Boolean written in front of a comment would not read back.
 std::string ValueOfLine(const std::string& line, std::int32_t sepPos, bool withComment) {
   std::string value = line.substr(std::min<std::size_t>(static_cast<std::size_t>(sepPos), line.size()));
-  if (withComment) {
-    const std::size_t semicolon = value.find(';');
-    if (semicolon != std::string::npos) value.resize(semicolon);
-  }
+  if (!withComment) return value;
+  const std::size_t semicolon = value.find(';');
+  if (semicolon == std::string::npos) return value;
+  value.resize(semicolon);
+  while (!value.empty() && value.back() == ' ') value.pop_back();
   return value;
 }
 

@@ -283,9 +283,23 @@ TEST(IniWriteValue, OccurrenceBeyondTheLastAddsALineAtTheSectionEnd) {
 
 // ---- Reads -----------------------------------------------------------------------------------
 
+// A rewrite pads the value up to its comment's column; every type must read back what was written.
+TEST(IniReadValue, ValuesWrittenInFrontOfACommentReadBack) {
+  const std::pair<Variant, Variant> cases[] = {
+      {Variant(7), Variant(0)}, {Variant(false), Variant(true)}, {Variant(true), Variant(false)},
+      {Variant("ab"), Variant("")}, {Variant(2.5), Variant(0.0)}};
+  for (const auto& [written, defaultValue] : cases) {
+    TStringList list;
+    list.SetTextStr("[Bzip010]\r\nLeft=100000      ; screen\r\n");
+    ASSERT_TRUE(IniWriteValue(&list, "Bzip010", "Left", written, 0, 0));
+    SCOPED_TRACE(list.Get(1));
+    EXPECT_EQ(IniReadValue(&list, "Bzip010", "Left", defaultValue, -1, 0, 0), written);
+  }
+}
+
 TEST(IniReadValue, IntegersConvertTheUntrimmedValueText) {
   const std::pair<const char*, std::int32_t> valid[] = {
-      {"100", 100}, {"100;c", 100}, {" 100", 100}, {"+7", 7}, {"-2147483648", INT_MIN}, {"$1F", 31}, {"0x10", 16},
+      {"100", 100}, {"100;c", 100}, {"100   ;c", 100}, {" 100", 100}, {"+7", 7}, {"-2147483648", INT_MIN}, {"$1F", 31}, {"0x10", 16},
   };
   for (const auto& [text, expected] : valid) {
     SCOPED_TRACE(text);
@@ -294,7 +308,7 @@ TEST(IniReadValue, IntegersConvertTheUntrimmedValueText) {
     EXPECT_EQ(v.AsInt(), expected);
   }
   const std::pair<const char*, const char*> invalid[] = {
-      {"100 ;c", "'100 ' is not a valid integer value"},
+      {"100 ", "'100 ' is not a valid integer value"},
       {"", "'' is not a valid integer value"},
       {"12a", "'12a' is not a valid integer value"},
       {"2147483648", "'2147483648' is not a valid integer value"},
@@ -313,7 +327,7 @@ TEST(IniReadValue, EveryIntegerCodeReadsAsAFourByteInteger) {
 
 TEST(IniReadValue, BooleanIsFalseOnlyForExactlyZero) {
   const std::pair<const char*, bool> cases[] = {
-      {"0", false}, {"0;c", false}, {"1", true}, {"", true}, {" 0", true}, {"0 ;c", true}, {"00", true}, {"no", true},
+      {"0", false}, {"0;c", false}, {"1", true}, {"", true}, {" 0", true}, {"0 ;c", false}, {"0 ", true}, {"00", true}, {"no", true},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -417,7 +431,7 @@ TEST(IniReadValue, UnsupportedTypeShowsAMessageAndGivesTheEmptyValue) {
 }
 
 TEST(IniReadValue, ReadsLeaveTheListUnchanged) {
-  const Lines lines = {"[S]", "k=1 ;c", "s= text ;c"};
+  const Lines lines = {"[S]", "k=1x ;c", "s= text ;c"};
   const TStringList list = ListOf(lines);
   IniReadValue(&list, "S", "s", Variant(""), -1, 0, 0);
   IniReadValue(&list, "S", "m", Variant(""), -1, 0, 0);
