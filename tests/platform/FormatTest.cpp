@@ -13,17 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FormatSettingsGuard.h"
+
 namespace {
-
-// Puts the format settings back as they were when the test started.
-class FormatSettingsGuard {
-public:
-  FormatSettingsGuard() : saved_(FormatSettings) {}
-  ~FormatSettingsGuard() { FormatSettings = saved_; }
-
-private:
-  TFormatSettings saved_;
-};
 
 TDateTime DateTimeOf(int year, int month, int day, int hour, int minute, double second) {
   TDateTime date = 0;

@@ -15,17 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FormatSettingsGuard.h"
+
 namespace {
-
-// Puts the format settings back as they were when the test started.
-class FormatSettingsGuard {
-public:
-  FormatSettingsGuard() : saved_(FormatSettings) {}
-  ~FormatSettingsGuard() { FormatSettings = saved_; }
-
-private:
-  TFormatSettings saved_;
-};
 
 template <typename Call>
 std::string ConvertErrorOf(Call call) {
