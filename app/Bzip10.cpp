@@ -56,6 +56,9 @@ TBzip010::TBzip010() {
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
 }
 
+// The dialog is no widget of the window, so the window does not free it by itself.
+TBzip010::~TBzip010() { delete dgOpen; }
+
 void TBzip010::CreateControls() {
   Position = poScreenCenter;
   SetOuterSize(360, 421);
@@ -323,6 +326,3 @@ void TBzip010::DecompressFile() {
   commonEnd();
 }
 
-// Until the log window exists.
-void TBzip010::SearchSplits(const std::string&) {}
-void TBzip010::ListSplits(const std::string&) {}

@@ -12,6 +12,7 @@
 class TBzip010 : public TDocCsu {
 public:
   TBzip010();
+  ~TBzip010() override;
 
   TEdit* eBeg;
   TLabel* lInfo;

@@ -68,25 +68,27 @@ void TDecompressJob::Run() {
 // Steps up to the decoder's start; false after an early end, whose text stands in the status line.
 bool TDecompressJob::Prepare() {
   TBzip010& w = window_;
-  const std::string inputName = w.ciFil->Text();
-  w.lInfo->SetCaption("Decompressing file " + inputName);
+  // Read once: putting a name at the top of its history list may change the combo box's text.
+  inputName_ = w.ciFil->Text();
+  const std::string outputName = w.coFil->Text();
+  w.lInfo->SetCaption("Decompressing file " + inputName_);
 
   WIN32_FIND_DATAA found;
-  if (!VarFindFile(Variant(inputName), found, 0)) {
-    w.lInfo->SetCaption("Error : File " + inputName + " does not exist");
+  if (!VarFindFile(Variant(inputName_), found, 0)) {
+    w.lInfo->SetCaption("Error : File " + inputName_ + " does not exist");
     return false;
   }
   InputSize = static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
   if (InputSize < 71) {
-    w.lInfo->SetCaption("Error : File " + inputName + " is too short for being a BZ2 file.");
+    w.lInfo->SetCaption("Error : File " + inputName_ + " is too short for being a BZ2 file.");
     return false;
   }
-  w.AddToHistory(w.ciFil->Text(), w.ciFil->Items());
-  w.AddToHistory(w.coFil->Text(), w.coFil->Items());
+  w.AddToHistory(inputName_, w.ciFil->Items());
+  w.AddToHistory(outputName, w.coFil->Items());
   w.ldTme1->SetCaption(FormatDateTime("yy.mm.dd hh:nn:ss", Now()));
 
   PieceDigits = static_cast<int>(IntToStr(13 * InputSize).size());
-  if (!SetPieceNames(w.coFil->Text())) {
+  if (!SetPieceNames(outputName)) {
     w.lInfo->SetCaption("Error : Missing proper output file name");
     return false;
   }
@@ -139,7 +141,7 @@ bool TDecompressJob::ReadNumbers() {
 bool TDecompressJob::OpenStreams() {
   TBzip010& w = window_;
   try {
-    Input = std::make_unique<TStream64>(w.ciFil->Text(), fmOpenRead | fmShareDenyWrite);
+    Input = std::make_unique<TStream64>(inputName_, fmOpenRead | fmShareDenyWrite);
   } catch (const Exception&) {
     Fail(1, "Error : Failed to open input file");
     return false;
@@ -155,7 +157,7 @@ bool TDecompressJob::OpenStreams() {
       return false;
     }
   }
-  w.liFil->SetCaption(w.ciFil->Text());
+  w.liFil->SetCaption(inputName_);
   if (BeginPos <= 0) w.loFil->SetCaption(pieceName_);
   return true;
 }

@@ -64,6 +64,7 @@ private:
   void Fail(int jobError, const std::string& text);
 
   TBzip010& window_;
+  std::string inputName_;
   bz_stream stream_{};
   bool decoderStarted_ = false;
   std::unique_ptr<TStream64> piece_;

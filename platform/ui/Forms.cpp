@@ -10,6 +10,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// At most one paint of a window per interval. A long job passes messages after every step, and a
+// label it changes at each step would otherwise repaint hundreds of times a second.
+constexpr int kPaintIntervalMs = 20;
+
+}  // namespace
+
 TApplication Application;
 TScreen Screen;
 
@@ -273,7 +281,30 @@ void TForm::closeEvent(QCloseEvent* event) {
   Application.Guarded([this] { Close(); });
 }
 
+bool TForm::DeferPaint() {
+  const qint64 sinceLast = lastPaint_.isValid() ? lastPaint_.elapsed() : kPaintIntervalMs;
+  if (sinceLast >= kPaintIntervalMs) return false;
+  if (!paintTimer_.isActive()) paintTimer_.start(static_cast<int>(kPaintIntervalMs - sinceLast), this);
+  return true;
+}
+
+void TForm::PaintNow() {
+  paintTimer_.stop();
+  lastPaint_.start();
+  QEvent request(QEvent::UpdateRequest);
+  QWidget::event(&request);
+}
+
+void TForm::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != paintTimer_.timerId()) return QWidget::timerEvent(event);
+  PaintNow();
+}
+
 bool TForm::event(QEvent* event) {
+  if (event->type() == QEvent::UpdateRequest) {
+    if (!DeferPaint()) PaintNow();
+    return true;
+  }
   // Activation stands for the focus entering the window, deactivation for it leaving.
   if (event->type() == QEvent::WindowActivate) Application.Guarded([this] {
       Activate();

@@ -6,7 +6,9 @@
 
 #include "platform/rtl/Classes.h"
 
+#include <QBasicTimer>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
 
@@ -149,6 +151,7 @@ protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
   bool event(QEvent* event) override;
 
 private:
@@ -158,6 +161,9 @@ private:
     int rightGap;
   };
   void ShowInState();
+  // Whether a paint request comes too soon after the last paint; it is then put off to the next slot.
+  bool DeferPaint();
+  void PaintNow();
   std::vector<TForm*> MDIChildList() const;
   int FrameWidth() const { return BorderStyle == bsNone ? 0 : 8; }
   int FrameHeight() const { return BorderStyle == bsNone ? 0 : 27; }
@@ -168,6 +174,8 @@ private:
   bool shownBefore_ = false;
   TWindowState hiddenState_ = wsNormal;
   TFormStyle formStyle_ = fsNormal;
+  QElapsedTimer lastPaint_;
+  QBasicTimer paintTimer_;
 };
 
 template <class T, class... Args>

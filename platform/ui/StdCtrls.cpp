@@ -4,6 +4,8 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
 
 void SetBounds(QWidget* w, int left, int top, int width, int height) { w->setGeometry(left, top, width, height); }
 
@@ -36,6 +38,11 @@ QString ToQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), sta
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
+void TLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLabel::mouseDoubleClickEvent(event);
+  if (OnDblClick) Application.Guarded([this] { OnDblClick(this); });
+}
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
@@ -51,7 +58,26 @@ void TEdit::keyReleaseEvent(QKeyEvent* event) {
   Application.Guarded([this, &key, shift] { OnKeyUp(this, key, shift); });
 }
 
-void TComboItems::Insert(int index, const std::string& s) { box_->insertItem(index, ToQt(s)); }
+void TComboItems::Put(int index, const std::string& s) {
+  KeepingEditText([&] { box_->setItemText(index, ToQt(s)); });
+}
+
+void TComboItems::Insert(int index, const std::string& s) {
+  KeepingEditText([&] { box_->insertItem(index, ToQt(s)); });
+}
+
+void TComboItems::Delete(int index) {
+  KeepingEditText([&] { box_->removeItem(index); });
+}
+
+// Qt makes the first item inserted into an empty box its current one, and moves the current item
+// when it is removed or renamed, copying that item into the edit text each time.
+void TComboItems::KeepingEditText(const std::function<void()>& change) {
+  const QSignalBlocker quiet(box_);
+  const QString text = box_->currentText();
+  change();
+  if (box_->currentText() != text) box_->setEditText(text);
+}
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), items_(this) {
   setEditable(true);

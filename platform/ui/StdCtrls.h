@@ -41,6 +41,10 @@ public:
   explicit TLabel(QWidget* parent);
   std::string Caption() const { return FromQt(text()); }
   void SetCaption(const std::string& caption) { setText(ToQt(caption)); }
+  TNotifyEvent OnDblClick;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class TEdit : public QLineEdit, public TControl {
@@ -57,20 +61,23 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
 };
 
-// The item list of a combo box, as a string list.
+// The item list of a combo box, as a string list. Changing an item, inserting or deleting one
+// leaves the box's edit text as it was and fires no change event.
 class TComboItems : public TStrings {
 public:
   explicit TComboItems(QComboBox* box) : box_(box) {}
   int GetCount() const override { return box_->count(); }
   std::string Get(int index) const override { return FromQt(box_->itemText(index)); }
-  void Put(int index, const std::string& s) override { box_->setItemText(index, ToQt(s)); }
+  void Put(int index, const std::string& s) override;
   void Insert(int index, const std::string& s) override;
-  void Delete(int index) override { box_->removeItem(index); }
+  void Delete(int index) override;
   void Clear() override { box_->clear(); }
   // The combo box's own exact-match search, which ignores letter case.
   int IndexOf(const std::string& s) const override;
 
 private:
+  void KeepingEditText(const std::function<void()>& change);
+
   QComboBox* box_;
 };
 

@@ -1,1 +1,610 @@
+#include "app/Bzip10.h"
+
+#include "platform/os/WinApi.h"
+#include "system/xtSys30.h"
+#include "tests/support/Bzip2Data.h"
+#include "tests/support/ScriptedMachine.h"
+#include "tests/support/TempDir.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kMegabyte = 1024 * 1024;
+// The decoder's output buffer at the largest input chunk: no output block is longer.
+constexpr std::size_t kLargestOutputBlock = 19 * 5120;
+
+// A run of x without any line feed.
+std::string Xs(std::size_t length) { return std::string(length, 'x'); }
+
+// The number in a piece's name: as many digits as 13 times the input size has.
+std::string PieceNumber(std::size_t inputSize, std::size_t number) {
+  const std::size_t digits = std::to_string(13 * inputSize).size();
+  const std::string text = std::to_string(number);
+  return std::string(digits > text.size() ? digits - text.size() : 0, '0') + text;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Equal bytes, or where they part: multi-megabyte texts are not printed.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                     << ", first difference at " << (parted.first - actual.begin());
+}
+
+// Lines of random length ending in LF or CR LF, now and then a long run without any line feed.
+std::string RandomText(std::mt19937& random, std::size_t size) {
+  std::string text;
+  std::uniform_int_distribution<int> letter('a', 'z' + 1), percent(0, 99);
+  while (text.size() < size) {
+    const int kind = percent(random);
+    const std::size_t length = kind < 80 ? random() % 120 : kind < 97 ? random() % 3000 : 20000 + random() % 180000;
+    for (std::size_t i = 0; i < length; ++i) {
+      const int c = letter(random);
+      text += c > 'z' ? ' ' : static_cast<char>(c);
+    }
+    text += percent(random) < 30 ? "\r\n" : "\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+// The text in `count` concatenated streams, each cut at a random place and with a random block size.
+std::string RandomStreams(std::mt19937& random, const std::string& text, int count) {
+  std::vector<std::size_t> cuts{0, text.size()};
+  for (int i = 1; i < count; ++i) cuts.push_back(random() % (text.size() + 1));
+  std::sort(cuts.begin(), cuts.end());
+  std::string data;
+  for (std::size_t i = 1; i < cuts.size(); ++i)
+    data += Bzip2(text.substr(cuts[i - 1], cuts[i] - cuts[i - 1]), 1 + static_cast<int>(random() % 9));
+  return data;
+}
+
+// Empty streams after data, so that a text of long runs is long enough to count as bzip2 input.
+std::string Padded(std::string data) {
+  while (data.size() < 71) data += Bzip2("");
+  return data;
+}
+
+struct Streams {
+  std::string text, data;
+};
+
+// Streams of exactly `size` bytes: one short text and then empty streams.
+Streams StreamsOfSize(std::size_t size) {
+  const std::size_t empty = Bzip2("").size();
+  const std::string letters = "the quick brown fox jumps over the lazy dog\nsphinx of black quartz, judge my vow\n";
+  for (std::size_t length = 1; length <= letters.size(); ++length) {
+    Streams streams{letters.substr(0, length), Bzip2(letters.substr(0, length))};
+    if (streams.data.size() > size || (size - streams.data.size()) % empty != 0) continue;
+    while (streams.data.size() < size) streams.data += Bzip2("");
+    return streams;
+  }
+  throw std::runtime_error("no streams of that size");
+}
+
+// The first line feed that brings a piece starting at `start` to maxBytes: the one at
+// start + maxBytes - 1 or later; npos when there is none.
+std::size_t FirstDueLineFeed(const std::string& text, std::size_t start, std::int64_t maxBytes) {
+  const auto from = static_cast<std::int64_t>(start);
+  return text.find('\n', static_cast<std::size_t>(std::max(from + maxBytes - 1, from)));
+}
+
+// What every complete decompression gives: pieces numbered 0, 1, 2 ... whose join is the text, and
+// every cut where it was due. The output blocks cannot be seen from outside, but none is longer
+// than kLargestOutputBlock, and a piece is cut at the last line feed of the first block with a
+// line feed that brings it to maxBytes. So, for each piece:
+//  - the block of its cut ran on to maxBytes, with no line feed after the cut;
+//  - its first due line feed lies within one block before the cut, or it is the last piece and
+//    has none.
+void ExpectPiecesOf(const std::vector<Piece>& pieces, const std::string& text, std::size_t inputSize,
+                    std::optional<std::int64_t> maxBytes) {
+  ASSERT_FALSE(pieces.empty());
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    EXPECT_EQ(pieces[i].name, "part_" + PieceNumber(inputSize, i) + ".txt");
+  ASSERT_TRUE(SameBytes(JoinPieces(pieces), text));
+  if (!maxBytes) {
+    EXPECT_EQ(pieces.size(), 1u);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "piece " << i << " of " << pieces.size() << " at " << start);
+    const std::size_t cut = start + pieces[i].bytes.size();
+    const std::size_t blockEndAtLeast = std::min(text.find('\n', cut + 1), text.size());
+    EXPECT_GE(static_cast<std::int64_t>(blockEndAtLeast - start), *maxBytes) << "cut at " << cut << " too early";
+    const std::size_t due = FirstDueLineFeed(text, start, *maxBytes);
+    EXPECT_LT(cut - std::min(due, cut), kLargestOutputBlock) << "the due line feed at " << due << " was passed";
+    start = cut + 1;
+  }
+  EXPECT_EQ(FirstDueLineFeed(text, start, *maxBytes), std::string::npos) << "the last piece was due at " << start;
+}
+
+class DecompressJobTest : public testing::Test {
+ protected:
+  DecompressJobTest() {
+    AppIniFile = dir.File("pelmora.Ini");
+    std::filesystem::create_directory(outFolder);
+    for (TEdit* field : {window->eBeg, window->eEnd, window->eSiz}) field->SetText("");
+  }
+  ~DecompressJobTest() override {
+    window->Free();
+    delete SettingsList;
+    SettingsList = nullptr;
+    AppIniFile = savedIniFile_;
+  }
+
+  // Runs the job of the Decomp button; the pieces go to the output folder. Returns the status line.
+  std::string Decompress(const std::string& input, const std::string& maxSize = "",
+                         const std::string& outputName = "part.txt") {
+    window->ciFil->SetText(input);
+    window->coFil->SetText(outFolder + "/" + outputName);
+    window->eSiz->SetText(maxSize);
+    window->ExecCmd(1);
+    return window->lInfo->Caption();
+  }
+
+  std::vector<Piece> Pieces() const { return ReadPieces(outFolder); }
+
+  void EmptyOutputFolder() const {
+    std::filesystem::remove_all(outFolder);
+    std::filesystem::create_directory(outFolder);
+  }
+
+  void ExpectIdle() const {
+    EXPECT_EQ(window->Caption(), "Pelmora - Idle");
+    EXPECT_FALSE(window->bBusy);
+  }
+
+  // Three streams of exactly 71 bytes.
+  static Streams Input71() {
+    Streams streams{"x\ny\nz\n", Bzip2("x\ny\nz\n") + Bzip2("") + Bzip2("")};
+    if (streams.data.size() != 71) throw std::runtime_error("the 71-byte input is not 71 bytes");
+    return streams;
+  }
+
+  ScriptedMachine machine;
+  TempDir dir;
+  const std::string outFolder = dir.File("out");
+  const std::string savedIniFile_ = AppIniFile;
+  TBzip010* const window = NewForm<TBzip010>();
+  std::mt19937 random{20240611};
+};
+
+TEST_F(DecompressJobTest, PiecesJoinedAreTheDecodedText) {
+  struct Case {
+    const char* what;
+    std::string text, data;
+    const char* maxSize;
+  };
+  const std::string text = RandomText(random, 400000);
+  std::string parts[9];
+  for (std::size_t i = 0; i < 9; ++i) parts[i] = text.substr(i * 40000, i == 8 ? std::string::npos : 40000);
+  std::string byBlockSize;
+  for (int i = 0; i < 9; ++i) byBlockSize += Bzip2(parts[i], i + 1);
+  const std::string tail = Bzip2("tail\n");
+  const std::string lastInLastChunk = Bzip2(text.substr(0, 30000)) + tail;
+  const Streams chunkOfStreams = StreamsOfSize(5120);
+
+  const Case cases[] = {
+      {"one stream, never cut", text, Bzip2(text), ""},
+      {"one stream, cut at every block", text, Bzip2(text, 3), "0"},
+      {"nine streams of block sizes 1 to 9", text, byBlockSize, "0"},
+      {"the last stream starts inside the last chunk", text.substr(0, 30000) + "tail\n", lastInLastChunk, "0"},
+      {"streams that end where the first chunk ends", chunkOfStreams.text + text, chunkOfStreams.data + Bzip2(text),
+       "0"},
+  };
+  ASSERT_GT(lastInLastChunk.size() - tail.size(), lastInLastChunk.size() / 5120 * 5120);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(dir.Write("input.bz2", c.data), c.maxSize), " Finished decompress");
+    ExpectIdle();
+    const std::vector<Piece> pieces = Pieces();
+    ExpectPiecesOf(pieces, c.text, c.data.size(), *c.maxSize ? std::optional<std::int64_t>(0) : std::nullopt);
+    EXPECT_EQ(window->loFil->Caption(), outFolder + "/" + pieces.back().name);
+  }
+}
+
+TEST_F(DecompressJobTest, CrLfPiecesEndWithTheirCarriageReturn) {
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += std::string(i % 97, 'a' + i % 26) + "\r\n";
+  const std::string data = Bzip2(text, 1);
+  ASSERT_EQ(Decompress(dir.Write("input.bz2", data), "0"), " Finished decompress");
+  const std::vector<Piece> pieces = Pieces();
+  ExpectPiecesOf(pieces, text, data.size(), 0);
+  ASSERT_GT(pieces.size(), 2u);
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i].bytes.back(), '\r') << "piece " << i;
+}
+
+TEST_F(DecompressJobTest, TheSamplesOfTheBzip2ToolDecodeToTheirReferences) {
+  std::string all, allReferences;
+  for (const char* sample : {"sample1", "sample2", "sample3"}) {
+    const std::string data = FileBytes(std::string(PELMORA_TESTDATA) + "/" + sample + ".bz2");
+    const std::string reference = FileBytes(std::string(PELMORA_TESTDATA) + "/" + sample + ".ref");
+    ASSERT_FALSE(data.empty() || reference.empty()) << sample;
+    all += data;
+    allReferences += reference;
+    for (const char* maxSize : {"", "0"}) {
+      SCOPED_TRACE(testing::Message() << sample << ", Max size '" << maxSize << "'");
+      EmptyOutputFolder();
+      EXPECT_EQ(Decompress(dir.Write(std::string(sample) + ".bz2", data), maxSize), " Finished decompress");
+      ExpectPiecesOf(Pieces(), reference, data.size(), *maxSize ? std::optional<std::int64_t>(0) : std::nullopt);
+    }
+  }
+  EmptyOutputFolder();
+  EXPECT_EQ(Decompress(dir.Write("all.bz2", all), "0"), " Finished decompress");
+  ExpectPiecesOf(Pieces(), allReferences, all.size(), 0);
+}
+
+// A text of long runs fits one bzip2 block, so the decoder hands it out in full output buffers of
+// 19 × 5120 bytes: block k covers the bytes from k × 97280 on.
+TEST_F(DecompressJobTest, ACutFallsAtTheLastLineFeedOfTheBlockThatReachesMaxSize) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* maxSize;
+    std::vector<std::string> pieces;
+    std::size_t secondStream = 0;  // where a second stream begins in the text; 0 for one stream
+  };
+  const std::size_t block = kLargestOutputBlock;
+  std::string lines;
+  while (lines.size() < 1500000) lines += Xs(999) + "\n";
+  const std::size_t dueAt = 1069999;  // the last line feed of the block holding byte 1 048 576
+
+  const Case cases[] = {
+      {"a line feed at the first byte of a block",
+       Xs(100) + "\n" + Xs(block - 101) + "\n" + Xs(50000),
+       "0",
+       {Xs(100), Xs(block - 101), Xs(50000)}},
+      {"a line feed at the last byte of a block", Xs(block - 1) + "\n", "0", {Xs(block - 1), ""}},
+      {"a block without a line feed when the piece is due",
+       Xs(50) + "\n" + Xs(block - 51) + Xs(block) + Xs(100) + "\n" + Xs(200),
+       "0",
+       {Xs(50), Xs(block - 51) + Xs(block) + Xs(100), Xs(200)}},
+      {"Max size 1", lines, "1", {lines.substr(0, dueAt), lines.substr(dueAt + 1)}},
+      // The first stream's last block ends at byte 1 048 576.
+      {"Max size reached at the last byte of a block",
+       lines,
+       "1",
+       {lines.substr(0, 1047999), lines.substr(1048000)},
+       1048576},
+      {"Max size empty", lines, "", {lines}},
+      {"Max size 2", lines, "2", {lines}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    const std::string data = c.secondStream
+                                 ? Bzip2(c.text.substr(0, c.secondStream)) + Bzip2(c.text.substr(c.secondStream))
+                                 : Padded(Bzip2(c.text));
+    ASSERT_EQ(Decompress(dir.Write("input.bz2", data), c.maxSize), " Finished decompress");
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), c.pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      EXPECT_TRUE(SameBytes(pieces[i].bytes, c.pieces[i])) << "piece " << i;
+  }
+}
+
+TEST_F(DecompressJobTest, RandomTextsComeBackWholeWithEveryCutWhereItIsDue) {
+  struct Round {
+    std::size_t size;
+    int maxMegabytes;
+  };
+  std::vector<Round> rounds;
+  for (int i = 0; i < 12; ++i) rounds.push_back({1000 + random() % 250000, i % 3 == 0 ? -1 : 0});
+  rounds.push_back({1200000 + random() % 1500000, 1});
+  rounds.push_back({2100000 + random() % 500000, 2});
+  for (std::size_t round = 0; round < rounds.size(); ++round) {
+    const Round& r = rounds[round];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << r.size << " bytes, Max size " << r.maxMegabytes);
+    const std::string text = RandomText(random, r.size);
+    const std::string data = RandomStreams(random, text, 1 + static_cast<int>(random() % 4));
+    // Smaller chunks as on a machine short of memory: other block edges.
+    if (r.size < 100000)
+      machine.availablePhysicalMemory = 200 * (200 + random() % 5000);
+    else
+      machine.availablePhysicalMemory.reset();
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(dir.Write("input.bz2", data), std::to_string(r.maxMegabytes)), " Finished decompress");
+    ExpectPiecesOf(Pieces(), text, data.size(), r.maxMegabytes * kMegabyte);
+  }
+}
+
+TEST_F(DecompressJobTest, AnInputOf71BytesIsDecodedIntoPiecesNamedWithThreeDigits) {
+  const Streams input = Input71();
+  const std::string path = dir.Write("input.bz2", input.data);
+  struct Case {
+    const char* outputName;
+    const char* firstPiece;
+  };
+  for (const Case c : {Case{"part.txt", "part_000.txt"}, Case{"part.", "part_000."}, Case{".txt", "_000.txt"},
+                       Case{"a.b.c", "a.b_000.c"}}) {
+    SCOPED_TRACE(c.outputName);
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(path, "", c.outputName), " Finished decompress");
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].name, c.firstPiece);
+    EXPECT_EQ(pieces[0].bytes, input.text);
+  }
+}
+
+TEST_F(DecompressJobTest, AnInputBeyond100GigabytesNamesItsPiecesWithThirteenDigits) {
+  const std::string text = "first line\nsecond line\n";
+  const std::string path = dir.Write("huge.bz2", Bzip2(text));
+  std::filesystem::resize_file(path, 100000000000);  // zeros after the stream, on no disk space
+  EXPECT_EQ(Decompress(path), "Error : File / Stream misses BZh section");
+  const std::vector<Piece> pieces = Pieces();
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].name, "part_0000000000000.txt");
+  EXPECT_EQ(pieces[0].bytes, text);
+  EXPECT_EQ(window->liSiz->Caption(), " 100 000 000 000 ");
+}
+
+// Each way in which a job ends: the status line, and on disk only bytes the library decoded.
+TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
+  enum class Remains { Nothing, EmptyPiece, Decoded, DecodedPrefix };
+  struct Case {
+    const char* what;
+    std::function<std::string()> input;  // the input's name
+    const char* begin;
+    const char* maxSize;
+    const char* outputName;
+    const char* status;  // {in}: the input's name, {out}: the output folder
+    Remains remains;
+  };
+  const std::string text = RandomText(random, 400000);
+  const std::string oneBlockSize = Bzip2(text, 1);
+  const auto file = [this](const std::string& data) { return [this, data] { return dir.Write("input.bz2", data); }; };
+  std::string corrupted = oneBlockSize;
+  for (std::size_t i = 0; i < 8; ++i) corrupted[corrupted.size() * 3 / 4 + i] ^= 0x5A;
+  const std::string short71 = Input71().data;
+
+  const Case cases[] = {
+      {"an input of 70 bytes", file(short71.substr(0, 70)), "", "", "part.txt",
+       "Error : File {in} is too short for being a BZ2 file.", Remains::Nothing},
+      {"a folder",
+       [this] {
+         std::filesystem::create_directory(dir.File("folder"));
+         return dir.File("folder");
+       },
+       "", "", "part.txt", "Error : File {in} is too short for being a BZ2 file.", Remains::Nothing},
+      {"a missing input", [this] { return dir.File("missing.bz2"); }, "", "", "part.txt",
+       "Error : File {in} does not exist", Remains::Nothing},
+      {"an input that is not bzip2", file(text.substr(0, 5000)), "", "", "part.txt",
+       "Error : File / Stream misses BZh section", Remains::EmptyPiece},
+      {"a stream cut short", file(oneBlockSize.substr(0, oneBlockSize.size() * 2 / 3)), "", "0", "part.txt",
+       "Error : End of file is not where it should be.", Remains::Decoded},
+      {"a corrupted block", file(corrupted), "", "0", "part.txt", "Error : Corrupted file or incorrect file format.",
+       Remains::DecodedPrefix},
+      {"garbage after the last stream", file(oneBlockSize + "garbage after the stream"), "", "0", "part.txt",
+       "Error : File / Stream misses BZh section", Remains::Decoded},
+      {"an output name without a dot", file(short71), "", "", "part", "Error : Missing proper output file name",
+       Remains::Nothing},
+      {"a dot only before the last slash", file(short71), "", "", "dir.old/part",
+       "Error : Missing proper output file name", Remains::Nothing},
+      {"a missing output folder", file(short71), "", "", "missing/part.txt",
+       "Error : Failed to create output file {out}/missing/part_000.txt", Remains::Nothing},
+      {"a Max size whose bytes do not fit", file(short71), "", "8796093022208", "part.txt",
+       "Error : Max size 8796093022208 MB is too large", Remains::Nothing},
+      {"the largest Max size", file(oneBlockSize), "", "8796093022207", "part.txt", " Finished decompress",
+       Remains::Decoded},
+      {"a Begin of 0", file(oneBlockSize), "0", "0", "part.txt", " Finished decompress", Remains::Decoded},
+      {"a Begin below 0", file(oneBlockSize), "-5", "0", "part.txt", " Finished decompress", Remains::Decoded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    const std::string input = c.input();
+    window->eBeg->SetText(c.begin);
+    const std::string status = Decompress(input, c.maxSize, c.outputName);
+    EXPECT_EQ(status, ReplaceAll(ReplaceAll(c.status, "{in}", input), "{out}", outFolder));
+    ExpectIdle();
+    EXPECT_TRUE(machine.boxes.empty());
+    const std::vector<Piece> pieces = Pieces();
+    const std::string written = JoinPieces(pieces);
+    switch (c.remains) {
+      case Remains::Nothing:
+        EXPECT_TRUE(pieces.empty());
+        break;
+      case Remains::EmptyPiece:
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces[0].bytes, "");
+        break;
+      case Remains::Decoded:
+        EXPECT_TRUE(SameBytes(written, Bunzip2(FileBytes(input))));
+        break;
+      case Remains::DecodedPrefix: {
+        const std::string decoded = Bunzip2(FileBytes(input));
+        EXPECT_FALSE(written.empty());
+        EXPECT_TRUE(SameBytes(written, decoded.substr(0, written.size())));
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(DecompressJobTest, ANumberFieldThatDoesNotConvertShowsTheConversionBoxAndLeavesTheWindowIdle) {
+  const Streams input = Input71();
+  const std::string path = dir.Write("input.bz2", input.data);
+  for (TEdit* field : {window->eBeg, window->eEnd, window->eSiz}) {
+    SCOPED_TRACE(field == window->eBeg ? "Begin" : field == window->eEnd ? "End" : "Max size");
+    machine.boxes.clear();
+    window->ciFil->SetText(path);
+    window->coFil->SetText(outFolder + "/part.txt");
+    field->SetText("12a");
+    window->bsRun01->click();
+
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].text, "'12a' is not a valid integer value.");
+    ExpectIdle();
+    EXPECT_TRUE(Pieces().empty());
+
+    field->SetText("");
+    window->bsRun01->click();
+    EXPECT_EQ(window->lInfo->Caption(), " Finished decompress");
+    EXPECT_EQ(JoinPieces(Pieces()), input.text);
+    EmptyOutputFolder();
+  }
+}
+
+// The file size limit makes a write fail part-way. It binds the whole process, so the job runs in a
+// child, which reports the status line through a pipe.
+TEST_F(DecompressJobTest, AWriteThatFailsEndsWithAnErrorAndKeepsWhatWasWritten) {
+  constexpr rlim_t kLimit = 150000;
+  const std::string text = RandomText(random, 400000);
+  const std::string input = dir.Write("input.bz2", Bzip2(text));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = kLimit;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const std::string status = Decompress(input);
+    ::_exit(::write(ends[1], status.data(), status.size()) == static_cast<ssize_t>(status.size()) ? 0 : 3);
+  }
+  ::close(ends[1]);
+  std::string status;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) status.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  int exitStatus = 0;
+  ASSERT_EQ(::waitpid(child, &exitStatus, 0), child);
+  ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << exitStatus;
+
+  const std::string piece = "part_" + PieceNumber(FileBytes(input).size(), 0) + ".txt";
+  EXPECT_EQ(status, "Error : Failed to write output file " + outFolder + "/" + piece);
+  const std::vector<Piece> pieces = Pieces();
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].name, piece);
+  EXPECT_TRUE(SameBytes(pieces[0].bytes, text.substr(0, kLimit)));
+}
+
+// The input is held open denying writes, so a piece of the same name cannot replace it.
+TEST_F(DecompressJobTest, APieceNamedAsTheOpenInputIsRefusedAndTheInputStaysIntact) {
+  std::string text;
+  while (text.size() < 3 * kLargestOutputBlock) text += Xs(text.size() % 5000) + "\n";
+  const std::string data = Bzip2(text);
+  for (const std::size_t number : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "piece " << number);
+    EmptyOutputFolder();
+    const std::string input = dir.Write("out/part_" + PieceNumber(data.size(), number) + ".txt", data);
+
+    EXPECT_EQ(Decompress(input, "0"), "Error : Failed to create output file " + input);
+    ExpectIdle();
+    EXPECT_EQ(FileBytes(input), data);
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), number + 1);
+    if (number == 0) continue;
+    const std::string& first = pieces[0].bytes;
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(SameBytes(text.substr(0, first.size() + 1), first + "\n"));
+  }
+}
+
+// A click on Decomp during the job's first message pass asks whether to cancel; yes ends the job
+// after that pass, with what the first decoder call produced on disk.
+TEST_F(DecompressJobTest, ACancelAtTheFirstMessagePassEndsTheJobAsFinished) {
+  std::string text;
+  while (text.size() < 2000000) text += Xs(999) + "\n";
+  const std::string data = Padded(Bzip2(text));
+  ASSERT_LT(data.size(), 5120u) << "the first read holds the whole block";
+  const std::string input = dir.Write("input.bz2", data);
+  machine.answers = {IDYES};
+  std::string captionWhileRunning, statusWhileRunning;
+  QMetaObject::invokeMethod(
+      window,
+      [this, &captionWhileRunning, &statusWhileRunning] {
+        captionWhileRunning = window->Caption();
+        statusWhileRunning = window->lInfo->Caption();
+        window->ExecCmd(1);
+      },
+      Qt::QueuedConnection);
+
+  EXPECT_EQ(Decompress(input), " Finished decompress");
+
+  EXPECT_EQ(captionWhileRunning, "Pelmora - Decompressing");
+  EXPECT_EQ(statusWhileRunning, "Decompressing file " + input);
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "This Pelmora copy is reserved, wish to cancel ?");
+  ExpectIdle();
+  const std::vector<Piece> pieces = Pieces();
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_TRUE(SameBytes(pieces[0].bytes, text.substr(0, kLargestOutputBlock)));
+}
+
+TEST_F(DecompressJobTest, ASecondJobIsRefusedWhileOneRuns) {
+  const std::string input = dir.Write("input.bz2", Input71().data);
+  window->ciFil->SetText(input);
+  window->coFil->SetText(outFolder + "/part.txt");
+  window->lInfo->SetCaption("Decompressing file first.bz2");
+  window->bBusy = true;
+
+  window->DecompressFile();
+
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "This copy is reserved / running, cannot execute");
+  EXPECT_EQ(window->lInfo->Caption(), "Decompressing file first.bz2");
+  EXPECT_TRUE(window->bBusy);
+  EXPECT_TRUE(Pieces().empty());
+  window->bBusy = false;
+}
+
+// A name picked from a history list is the one decoded, and both names go to the top of their lists.
+TEST_F(DecompressJobTest, TheJobShowsItsFilesAndPutsTheirNamesAtTheTopOfTheHistories) {
+  const Streams input = Input71();
+  const std::string path = dir.Write("input.bz2", input.data);
+  const std::string other = dir.Write("other.bz2", Bzip2("other text\n"));
+  window->ciFil->Items().Add(other);
+  window->ciFil->Items().Add(path);
+  window->ciFil->setCurrentIndex(1);
+  window->coFil->Items().Add(dir.File("elsewhere.txt"));
+  window->coFil->Items().Add(outFolder + "/part.txt");
+  window->coFil->setCurrentIndex(1);
+  window->ldRat->SetCaption("7.0");
+
+  window->ExecCmd(1);
+
+  EXPECT_EQ(window->lInfo->Caption(), " Finished decompress");
+  EXPECT_EQ(JoinPieces(Pieces()), input.text);
+  EXPECT_EQ(window->ciFil->Items().Strings(0), path);
+  EXPECT_EQ(window->coFil->Items().Strings(0), outFolder + "/part.txt");
+  EXPECT_EQ(window->ciFil->Items().Count(), 2);
+  EXPECT_EQ(window->liFil->Caption(), path);
+  EXPECT_EQ(window->loFil->Caption(), outFolder + "/part_000.txt");
+  EXPECT_EQ(window->liSiz->Caption(), "    71 ");
+  EXPECT_EQ(window->ldRat->Caption(), "0 ");
+  EXPECT_TRUE(std::regex_match(window->ldTme1->Caption(), std::regex(R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)")))
+      << window->ldTme1->Caption();
+}
+
+}  // namespace

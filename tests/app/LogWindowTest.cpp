@@ -1,1 +1,445 @@
+#include "app/xgDbg11.h"
+
+#include "app/Bzip10.h"
+#include "system/rxCtlPx30.h"
+#include "system/rxCtlSx30.h"
+#include "system/xtSys30.h"
+#include "tests/support/ScriptedMachine.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+using testing::IsEmpty;
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+void Click(QWidget* w) {
+  SendMouse(w, QEvent::MouseButtonPress);
+  SendMouse(w, QEvent::MouseButtonRelease);
+}
+
+// As the platform delivers it: press, release, the second press as a double click, release.
+void DoubleClick(QWidget* w) {
+  Click(w);
+  SendMouse(w, QEvent::MouseButtonDblClick);
+  SendMouse(w, QEvent::MouseButtonRelease);
+}
+
+void Type(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+void PassMessagesFor(std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) Application.ProcessMessages();
+}
+
+std::vector<std::string> Lines(TSynEdit* edit) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < edit->Lines().Count(); ++i) lines.push_back(edit->Lines().Get(i));
+  return lines;
+}
+
+std::vector<std::string> Captions(const TPopupMenu* menu) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < menu->Count(); ++i) captions.push_back(menu->Items(i)->Caption());
+  return captions;
+}
+
+std::vector<std::string> Ticked(const TPopupMenu* menu) {
+  std::vector<std::string> ticked;
+  for (int i = 0; i < menu->Count(); ++i)
+    if (menu->Items(i)->Checked()) ticked.push_back(menu->Items(i)->Caption());
+  return ticked;
+}
+
+// The program's windows as the split search finds them: the main window first, so that it is the
+// application's main window, then the log window created into gDbg011.
+class LogWindowTest : public testing::Test {
+protected:
+  LogWindowTest() : savedIniFile_(AppIniFile) {
+    ResetSettingsList();
+    AppIniFile = dir.File("pelmora.Ini");
+    Application.CreateForm(gBzip010);
+  }
+  ~LogWindowTest() override {
+    Application.DestroyForms();
+    ResetSettingsList();
+    AppIniFile = savedIniFile_;
+  }
+
+  static void ResetSettingsList() {
+    delete SettingsList;
+    SettingsList = nullptr;
+  }
+
+  static TDbg011* OpenLog() {
+    Application.CreateForm(gDbg011);
+    gDbg011->Show();
+    return gDbg011;
+  }
+
+  // The user's close: the window saves, then is freed once the pending events are handled.
+  static void CloseLog() {
+    const QPointer<TDbg011> alive = gDbg011;
+    gDbg011->close();
+    Application.ProcessMessages();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(gDbg011, nullptr);
+  }
+
+  std::string Settings() const { return dir.Read("pelmora.Ini"); }
+
+  ScriptedMachine machine;
+  TempDir dir;
+
+private:
+  std::string savedIniFile_;
+};
+
+TEST_F(LogWindowTest, ItIsCreatedHiddenAtItsDesignPlaceWithThePanelsAroundTheLog) {
+  Application.CreateForm(gDbg011);
+  TDbg011* w = gDbg011;
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->Name, "Dbg011");
+  EXPECT_EQ(w->Caption(), "Error Log");
+  EXPECT_EQ(w->FormStyle(), fsNormal);
+  EXPECT_TRUE(w->pFormVar.Holds(w));
+  w->Show();
+  EXPECT_EQ(w->NormalRect(), QRect(716, 69, 587, 449));
+  ASSERT_EQ(w->width(), 579);
+  const int clientHeight = w->height();
+
+  EXPECT_EQ(w->pnFil->geometry(), QRect(0, 0, 579, 24));
+  EXPECT_EQ(w->pInfo->geometry(), QRect(0, clientHeight - 20, 579, 20));
+  EXPECT_EQ(w->eLog->geometry(), QRect(0, 24, 579, clientHeight - 44));
+  // Inside the lowered bevels: the button takes the right edge, the label lies to its left.
+  EXPECT_EQ(w->bcCmd01->geometry(), QRect(543, 1, 35, 22));
+  EXPECT_EQ(w->pnFil_n2->geometry(), QRect(539, 1, 4, 22));
+  EXPECT_EQ(w->cFil->geometry(), QRect(252, 0, 280, 24));
+  EXPECT_EQ(w->tbTop->geometry(), QRect(0, 0, 180, 24));
+  EXPECT_EQ(w->shTop->geometry(), QRect(1, 1, 14, 18));
+  EXPECT_EQ(w->lInfo->geometry(), QRect(15, 1, 563, 18));
+  EXPECT_EQ(w->eWld->geometry(), QRect(26, 1, 156, 18));
+  EXPECT_EQ(w->eWld->Align(), alNone);
+  EXPECT_EQ(w->cFil->Align(), alNone);
+  EXPECT_EQ(w->bcCmd01->Align(), alRight);
+
+  w->resize(679, clientHeight + 50);
+  EXPECT_EQ(w->pnFil->geometry(), QRect(0, 0, 679, 24));
+  EXPECT_EQ(w->cFil->geometry(), QRect(252, 0, 380, 24));
+  EXPECT_EQ(w->bcCmd01->geometry(), QRect(643, 1, 35, 22));
+  EXPECT_EQ(w->pInfo->geometry(), QRect(0, clientHeight + 30, 679, 20));
+  EXPECT_EQ(w->eLog->geometry(), QRect(0, 24, 679, clientHeight + 6));
+  EXPECT_EQ(w->lInfo->geometry(), QRect(15, 1, 663, 18));
+}
+
+TEST_F(LogWindowTest, ControlsCarryTheirTextsTagsAndHints) {
+  TDbg011* w = OpenLog();
+  struct Case {
+    const char* name;
+    const TControl* control;
+    QWidget* widget;
+    std::string text;
+    const char* designText;
+    int tag;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"cFil", w->cFil, w->cFil, w->cFil->Text(), "", 0,
+       "Dir command line, use vertical bars for multiple wildcard definitions"},
+      {"bcCmd01", w->bcCmd01, w->bcCmd01, FromQt(w->bcCmd01->text()), "GO !", 1, "Get files to editor"},
+      {"pnFil_n2", w->pnFil_n2, w->pnFil_n2, w->pnFil_n2->Caption(), "", 201, "Cursor position"},
+      {"shTop", w->shTop, w->shTop, "", "", 991, "Set always on top"},
+      {"eWld", w->eWld, w->eWld, w->eWld->Text(), "*.htm|*.html", 0, ""},
+      {"lInfo", w->lInfo, w->lInfo, w->lInfo->Caption(), "", 201, ""},
+      {"eLog", w->eLog, w->eLog, w->eLog->Text(), "", 0, ""},
+      {"tbTop", w->tbTop, w->tbTop, w->tbTop->Caption(), "tbTop", 0, ""},
+      {"tmF", w->tmF, w->tmF, w->tmF->Caption(), "&F", 0, ""},
+      {"tmV", w->tmV, w->tmV, w->tmV->Caption(), "&V", 0, ""},
+      {"tmS", w->tmS, w->tmS, w->tmS->Caption(), "F&unction", 0, ""},
+      {"tmO", w->tmO, w->tmO, w->tmO->Caption(), "&Options", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.text, c.designText);
+    EXPECT_EQ(c.control->Tag, c.tag);
+    EXPECT_EQ(FromQt(c.widget->toolTip()), c.hint);
+  }
+  EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
+  EXPECT_EQ(w->tmS->Style(), tbsDropDown);
+  EXPECT_EQ(w->tmS->DropdownMenu(), w->mG);
+  EXPECT_EQ(w->tmO->Style(), tbsButton);
+  EXPECT_EQ(w->tmO->DropdownMenu(), w->mO);
+  EXPECT_EQ(w->tmF->DropdownMenu(), nullptr);
+  // The tool buttons sit side by side in their order, each as wide as its caption needs.
+  EXPECT_LT(w->tmF->geometry().right(), w->tmV->geometry().left());
+  EXPECT_LT(w->tmV->geometry().right(), w->tmS->geometry().left());
+  EXPECT_LT(w->tmS->geometry().right(), w->tmO->geometry().left());
+  EXPECT_LT(w->tmF->width(), w->tmO->width());
+}
+
+TEST_F(LogWindowTest, TheMenusHoldTheirItemsInOrderWithTheirMarksGroupsAndHelpContexts) {
+  TDbg011* w = OpenLog();
+  EXPECT_THAT(Captions(w->mO),
+              testing::ElementsAre("Directories", "Files", "Subs", "-", "Resucrsive path", "Strip path",
+                                   "Strip extension", "Add slash to subs", "-", "Wildcards to subs", "No wildcards",
+                                   "VS format ", "Vs Path Lines"));
+  EXPECT_THAT(Ticked(w->mO), testing::ElementsAre("Files"));
+  EXPECT_EQ(w->mO->Items(3), w->MenuItem3);
+  EXPECT_EQ(w->mO->Items(8), w->N1);
+  EXPECT_TRUE(w->N1->isSeparator());
+  for (int i = 0; i < w->mO->Count(); ++i) {
+    const TMenuItem* item = w->mO->Items(i);
+    SCOPED_TRACE(item->Caption());
+    EXPECT_EQ(item->GroupIndex, 1);
+    EXPECT_FALSE(item->RadioItem);
+    EXPECT_EQ(item->Tag, 0);
+    EXPECT_EQ(static_cast<bool>(item->OnClick), i < 10 && !item->isSeparator());
+  }
+
+  EXPECT_THAT(Captions(w->mG),
+              testing::ElementsAre("Insert rows", "Delete rows", "Move Rows", "Swap Rows", "-", "Insert cols",
+                                   "Delete cols", "Move cols", "Swap cols", "-", "Add cells", "Delete cells",
+                                   "Move cells", "Swap cells"));
+  EXPECT_THAT(Ticked(w->mG), testing::ElementsAre("Insert rows"));
+  const int helpContexts[] = {1, 2, 3, 4, 0, 5, 6, 7, 8, 0, 9, 10, 11, 12};
+  for (int i = 0; i < w->mG->Count(); ++i) {
+    const TMenuItem* item = w->mG->Items(i);
+    SCOPED_TRACE(item->Caption());
+    EXPECT_EQ(item->HelpContext, helpContexts[i]);
+    EXPECT_EQ(item->GroupIndex, 1);
+    EXPECT_TRUE(item->RadioItem);
+    EXPECT_EQ(item->Tag, 1);
+    EXPECT_TRUE(item->OnClick);
+  }
+  EXPECT_EQ(w->mG->Items(7), w->mgMoveCol);
+  EXPECT_EQ(w->mG->Items(13), w->mgSwapCell);
+}
+
+TEST_F(LogWindowTest, AMenuClickTogglesTheItemsMarkAndARadioTickClearsTheOthersOfItsGroup) {
+  TDbg011* w = OpenLog();
+  w->moFiles->trigger();
+  EXPECT_THAT(Ticked(w->mO), IsEmpty());
+  EXPECT_FALSE(w->moFiles->isChecked());
+  w->moFiles->trigger();
+  w->moDirs->trigger();
+  EXPECT_THAT(Ticked(w->mO), testing::ElementsAre("Directories", "Files")) << "plain check items stand alone";
+  w->moNotWild->trigger();
+  EXPECT_FALSE(w->moNotWild->Checked()) << "an item without a handler keeps its mark";
+  EXPECT_FALSE(w->moNotWild->isChecked());
+
+  w->mgMoveCol->trigger();
+  EXPECT_THAT(Ticked(w->mG), testing::ElementsAre("Move cols"));
+  EXPECT_TRUE(w->mgMoveCol->isChecked());
+  EXPECT_FALSE(w->mgInsRow->isChecked());
+  w->mgMoveCol->trigger();
+  EXPECT_THAT(Ticked(w->mG), IsEmpty()) << "clicking the ticked radio item clears it";
+  w->mgSwapCell->trigger();
+  w->mgInsRow->trigger();
+  EXPECT_THAT(Ticked(w->mG), testing::ElementsAre("Insert rows"));
+}
+
+TEST_F(LogWindowTest, ClicksOnTheCircleToggleStayingOnTopAndItsColour) {
+  TDbg011* w = OpenLog();
+  Click(w->shTop);
+  EXPECT_EQ(w->FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(w->shTop->BrushColor(), QColor(0x00, 0xFF, 0x00));
+  EXPECT_TRUE(w->isVisible());
+  Click(w->shTop);
+  EXPECT_EQ(w->FormStyle(), fsNormal);
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(w->shTop->BrushColor(), QColor(0xFF, 0x00, 0x00));
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(LogWindowTest, GoAndTheTwoLabelsPassTagsThatDoNothing) {
+  struct Case {
+    const char* name;
+    std::function<TControl*(TDbg011*)> control;
+    std::function<void(TDbg011*)> act;
+  };
+  const Case cases[] = {
+      {"GO", [](TDbg011* w) { return w->bcCmd01; }, [](TDbg011* w) { w->bcCmd01->click(); }},
+      {"lInfo", [](TDbg011* w) { return w->lInfo; }, [](TDbg011* w) { DoubleClick(w->lInfo); }},
+      {"pnFil_n2", [](TDbg011* w) { return w->pnFil_n2; }, [](TDbg011* w) { DoubleClick(w->pnFil_n2); }},
+  };
+  TDbg011* w = OpenLog();
+  w->cFil->SetText("dir");
+  w->eLog->Lines().Add("kept");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act(w);
+    EXPECT_EQ(w->FormStyle(), fsNormal);
+    EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->cFil->Text(), "dir");
+    EXPECT_EQ(Lines(w->eLog), std::vector<std::string>{"kept"});
+    // The same control with the circle's tag does act: the event reaches the command dispatcher.
+    c.control(w)->Tag = 991;
+    c.act(w);
+    EXPECT_EQ(w->FormStyle(), fsStayOnTop);
+    w->ExecCmd(991);
+  }
+  EXPECT_THAT(machine.boxes, IsEmpty());
+}
+
+TEST_F(LogWindowTest, ACloseSavesTheCommandLineFreesTheWindowAndANewWindowStartsFromTheFile) {
+  TDbg011* w = OpenLog();
+  EXPECT_EQ(w->cFil->Text(), "");
+  w->cFil->Items().Add("not stored");
+  w->cFil->SetText("dir *.bz2 | *.txt");
+  w->move(100, 120);
+  Click(w->shTop);
+  w->moFiles->trigger();
+  w->mgDelCell->trigger();
+  CloseLog();
+  EXPECT_THAT(Settings(), testing::HasSubstr("[Dbg011]\r\nLeft=100\r\nTop=120\r\n"));
+  EXPECT_THAT(Settings(), testing::HasSubstr("cFil=dir *.bz2 | *.txt\r\n"));
+  EXPECT_THAT(Settings(), testing::Not(testing::HasSubstr("not stored")));
+
+  w = OpenLog();
+  EXPECT_EQ(w->cFil->Text(), "dir *.bz2 | *.txt");
+  EXPECT_EQ(w->cFil->Items().Count(), 0);
+  EXPECT_EQ(w->NormalRect().topLeft(), QPoint(100, 120));
+  EXPECT_EQ(w->FormStyle(), fsNormal);
+  EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
+  EXPECT_THAT(Ticked(w->mO), testing::ElementsAre("Files"));
+  EXPECT_THAT(Ticked(w->mG), testing::ElementsAre("Insert rows"));
+  EXPECT_THAT(machine.boxes, IsEmpty());
+}
+
+TEST_F(LogWindowTest, AtTheProgramsEndTheOpenLogSavesAfterTheMainWindowSoBothSectionsReachTheFile) {
+  gBzip010->Show();
+  TDbg011* w = OpenLog();
+  w->cFil->SetText("ls -l");
+  gBzip010->Close();  // the main window saves and ends the message loop
+  ASSERT_THAT(Settings(), testing::HasSubstr("[Bzip010]"));
+  EXPECT_THAT(Settings(), testing::Not(testing::HasSubstr("[Dbg011]")));
+  Application.DestroyForms();
+  EXPECT_EQ(gDbg011, nullptr);
+  EXPECT_THAT(Settings(), testing::HasSubstr("[Bzip010]"));
+  EXPECT_THAT(Settings(), testing::HasSubstr("[Dbg011]"));
+  EXPECT_THAT(Settings(), testing::HasSubstr("cFil=ls -l\r\n"));
+
+  Application.CreateForm(gBzip010);
+  EXPECT_EQ(OpenLog()->cFil->Text(), "ls -l");
+}
+
+TEST_F(LogWindowTest, TheLogIsClearedAndAppendedLineByLineAndTakesWhatTheUserTypes) {
+  TDbg011* w = OpenLog();
+  TStrings& lines = w->eLog->Lines();
+  EXPECT_EQ(lines.Add("/data/file.bz2"), 0);
+  EXPECT_EQ(lines.Add(" 4"), 1);
+  EXPECT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines.Get(1), " 4");
+  EXPECT_EQ(w->eLog->Text(), "/data/file.bz2\n 4");
+  lines.Add(" 9000");
+  PassMessagesFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(FromQt(w->eLog->toPlainText()), "/data/file.bz2\n 4\n 9000") << "the pending line reaches the view";
+
+  w->eLog->moveCursor(QTextCursor::Start);
+  w->eLog->setFocus();
+  Type(w->eLog, ">");
+  lines.Add(" 12");
+  EXPECT_EQ(Lines(w->eLog), (std::vector<std::string>{">/data/file.bz2", " 4", " 9000", " 12"}));
+  lines.Insert(1, "inserted");
+  lines.Delete(0);
+  lines.Put(2, " 9001");
+  EXPECT_EQ(w->eLog->Text(), "inserted\n 4\n 9001\n 12");
+
+  lines.Clear();
+  EXPECT_EQ(lines.Count(), 0);
+  EXPECT_EQ(w->eLog->Text(), "");
+  lines.Add("again");
+  EXPECT_EQ(w->eLog->Text(), "again");
+  EXPECT_THROW(lines.Get(1), std::out_of_range);
+}
+
+TEST_F(LogWindowTest, FiftyThousandLinesWithMessagesPassedAfterEachStayFast) {
+  TDbg011* w = OpenLog();
+  TStrings& lines = w->eLog->Lines();
+  lines.Add("/data/big.bz2");
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 50000; ++i) {
+    lines.Add(" " + std::to_string(i * 7));
+    Application.ProcessMessages();
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // A guard against work that grows with the length of the log, not a benchmark.
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  EXPECT_EQ(lines.Count(), 50001);
+  EXPECT_EQ(lines.Get(50000), " 350000");
+  w->eLog->FlushLines();
+  EXPECT_EQ(w->eLog->blockCount(), 50001);
+  EXPECT_EQ(w->eLog->verticalScrollBar()->value(), 0) << "appending leaves the view where it was";
+}
+
+TEST(ControlClasses, AShapeRxClickFiresOnClickAndADoubleClickOnDblClick) {
+  QWidget parent;
+  TShapeRx shape(&parent);
+  shape.resize(14, 18);
+  std::vector<std::string> fired;
+  shape.OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, static_cast<TObject*>(&shape));
+    fired.push_back("click");
+  };
+  shape.OnDblClick = [&](TObject*) { fired.push_back("double"); };
+  Click(&shape);
+  EXPECT_THAT(fired, testing::ElementsAre("click"));
+  DoubleClick(&shape);
+  EXPECT_THAT(fired, testing::ElementsAre("click", "click", "double"));
+}
+
+TEST(ControlClasses, TheAddedPropertiesStartAtTheirDefaultsAndAlignmentPlacesTheControl) {
+  QWidget parent;
+  parent.resize(200, 100);
+  TEditRx edit(&parent);
+  EXPECT_EQ(edit.dtTyp, sdNone);
+  EXPECT_EQ(edit.dtFld, "");
+  EXPECT_EQ(edit.lbForm, nullptr);
+  EXPECT_EQ(edit.Align(), alNone);
+  TComboSx combo(&parent);
+  EXPECT_EQ(combo.Align(), alNone);
+  TButtonSx button(&parent);
+  EXPECT_EQ(button.Align(), alNone);
+
+  button.resize(35, 22);
+  button.SetAlign(alRight);
+  edit.resize(50, 18);
+  edit.SetAlign(alTop);
+  combo.SetAlign(alClient);
+  EXPECT_EQ(button.geometry(), QRect(165, 18, 35, 82)) << "the top edge goes first";
+  EXPECT_EQ(edit.geometry(), QRect(0, 0, 200, 18));
+  EXPECT_EQ(combo.geometry(), QRect(0, 18, 165, 82));
+  combo.SetAlign(alNone);
+  parent.show();
+  parent.resize(300, 100);
+  EXPECT_EQ(combo.geometry(), QRect(0, 18, 165, 82));
+  EXPECT_EQ(button.geometry(), QRect(265, 18, 35, 82));
+}
+
+}  // namespace

@@ -1,1 +1,433 @@
+#include "app/Bzip10.h"
+
+#include "platform/os/WinApi.h"
+#include "system/IniText.h"
+#include "system/xtSys30.h"
+#include "tests/support/ScriptedMachine.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+std::vector<std::string> Entries(const TStrings& items) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < items.Count(); ++i) entries.push_back(items.Strings(i));
+  return entries;
+}
+
+// "<prefix><first>" to "<prefix><last>", counting up or down.
+std::vector<std::string> Names(const std::string& prefix, int first, int last) {
+  const int step = first <= last ? 1 : -1;
+  std::vector<std::string> names;
+  for (int i = first; i != last + step; i += step) names.push_back(prefix + std::to_string(i));
+  return names;
+}
+
+// Empties the field with a keystroke, then types text into it key by key.
+void Retype(TEdit* field, const std::string& text) {
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, QString::fromStdString(text));
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+  MainWindowTest() : savedIniFile_(AppIniFile) {
+    ResetSettingsList();
+    AppIniFile = dir.File("pelmora.Ini");
+  }
+  ~MainWindowTest() override {
+    for (const QPointer<TBzip010>& w : windows_)
+      if (w) w->Free();
+    ResetSettingsList();
+    AppIniFile = savedIniFile_;
+    gBzip010 = nullptr;
+  }
+
+  static void ResetSettingsList() {
+    delete SettingsList;
+    SettingsList = nullptr;
+  }
+
+  TBzip010* OpenWindow() {
+    TBzip010* w = NewForm<TBzip010>();
+    Track(w);
+    w->Show();
+    return w;
+  }
+  // Freed at the end of the test, so that it never takes gBzip010 back in a later one.
+  void Track(TBzip010* w) { windows_.push_back(w); }
+
+  // The user's close: the window saves, then is gone once the pending events are handled.
+  static void CloseWindow(TBzip010* w) {
+    const QPointer<TBzip010> alive = w;
+    w->close();
+    Application.ProcessMessages();
+    EXPECT_TRUE(alive.isNull());
+  }
+
+  void WriteSettings(const std::string& text) const { dir.Write("pelmora.Ini", text); }
+  std::string Settings() const { return dir.Read("pelmora.Ini"); }
+
+  // The placement keys as the base window writes them for a window shown normally.
+  static std::string PlacementKeys(const QRect& r) {
+    return "Left=" + std::to_string(r.left()) + "\r\nTop=" + std::to_string(r.top()) +
+           "\r\nRight=" + std::to_string(r.left() + r.width()) + "\r\nBottom=" + std::to_string(r.top() + r.height()) +
+           "\r\nMinX=-1\r\nMinY=-1\r\nMaxX=-1\r\nMaxY=-1\r\nShow=0\r\n";
+  }
+
+  static QPoint CentredFor(int width, int height) {
+    return {(Screen.Width() - width) / 2, (Screen.Height() - height) / 2};
+  }
+
+  ScriptedMachine machine;
+  TempDir dir;
+
+private:
+  std::string savedIniFile_;
+  std::vector<QPointer<TBzip010>> windows_;
+};
+
+TEST_F(MainWindowTest, AFirstRunWithoutSettingsShowsTheDesignedFieldsAndFormattedLabelsCentred) {
+  ASSERT_FALSE(std::filesystem::exists(AppIniFile));
+  TBzip010* w = nullptr;
+  Application.CreateForm(w);
+  Track(w);
+  EXPECT_EQ(gBzip010, w);
+  EXPECT_EQ(Application.MainForm(), w);
+  w->Show();
+
+  EXPECT_EQ(w->Caption(), "Pelmora - Idle");
+  EXPECT_EQ(w->ciFil->Text(), "");
+  EXPECT_EQ(w->coFil->Text(), "");
+  EXPECT_THAT(Entries(w->ciFil->Items()), IsEmpty());
+  EXPECT_THAT(Entries(w->coFil->Items()), IsEmpty());
+  EXPECT_EQ(w->eBeg->Text(), "63422931202");
+  EXPECT_EQ(w->ldBeg->Caption(), " 63 422 931 202 b");
+  EXPECT_EQ(w->eEnd->Text(), "");
+  EXPECT_EQ(w->ldEnd->Caption(), "-");
+  EXPECT_EQ(w->eSiz->Text(), "204000");
+  EXPECT_EQ(w->ldSizGB->Caption(), " 199.219 ");
+  EXPECT_TRUE(w->cbEOS->Checked());
+  EXPECT_EQ(w->Width(), 360);
+  EXPECT_EQ(w->Height(), 421);
+  EXPECT_EQ(w->width(), 352);
+  EXPECT_EQ(w->pos(), CentredFor(360, 421));
+  EXPECT_FALSE(w->CancelRequested());
+  EXPECT_THAT(machine.boxes, IsEmpty());
+}
+
+struct Typing {
+  const char* typed;  // typed key by key into the emptied field
+  const char* shown;  // the label after the last key
+};
+
+// A text that stops converting leaves the label at the value of its last converting start.
+const Typing kPositionTyping[] = {
+    {"5", "    5 b"},
+    {"63422931202", " 63 422 931 202 b"},
+    {"$FF", "    255 b"},
+    {"0x10", "    16 b"},
+    {" 7", "    7 b"},
+    {"12x", "    12 b"},
+    {"12 ", "    12 b"},
+    {"-5", "-    5 b"},
+    {"922337203685477", "922 337 203 685 477 b"},
+    {"922337203685478", "92 233 720 368 547 b"},
+    {"-922337203685478", "-92 233 720 368 547 b"},
+    {"", "-"},
+};
+
+TEST_F(MainWindowTest, BeginAndEndLabelsFollowEveryKeystrokeOfTheirOwnField) {
+  TBzip010* w = OpenWindow();
+  const std::pair<TEdit*, TLabel*> fields[] = {{w->eBeg, w->ldBeg}, {w->eEnd, w->ldEnd}};
+  for (const auto& [field, label] : fields) {
+    const auto otherCaptions = [&, label = label] {
+      std::vector<std::string> captions;
+      for (TLabel* l : {w->ldBeg, w->ldEnd, w->ldSizGB})
+        if (l != label) captions.push_back(l->Caption());
+      return captions;
+    };
+    const std::vector<std::string> others = otherCaptions();
+    for (const Typing& t : kPositionTyping) {
+      SCOPED_TRACE(std::string(t.typed) + " into " + (field == w->eBeg ? "eBeg" : "eEnd"));
+      Retype(field, t.typed);
+      EXPECT_EQ(label->Caption(), t.shown);
+    }
+    EXPECT_EQ(otherCaptions(), others);
+  }
+  EXPECT_THAT(machine.boxes, IsEmpty());
+}
+
+TEST_F(MainWindowTest, TheMaxSizeLabelShowsGigabytesAndFollowsEveryKeystroke) {
+  const Typing cases[] = {
+      {"204000", " 199.219 "},
+      {"204800", " 200.00 "},
+      {"1", " 0.001 "},
+      {"$400", " 1.00 "},
+      {"1024x", " 1.00 "},
+      {"-1024", "- 1.00 "},
+      {"944473296573928448", "922337203685 477.00 "},
+      {"944473296573928449", "92233720368 547.699 "},
+      {"", "-"},
+  };
+  TBzip010* w = OpenWindow();
+  const std::string positions = w->ldBeg->Caption() + w->ldEnd->Caption();
+  for (const Typing& t : cases) {
+    SCOPED_TRACE(t.typed);
+    Retype(w->eSiz, t.typed);
+    EXPECT_EQ(w->ldSizGB->Caption(), t.shown);
+  }
+  EXPECT_EQ(w->ldBeg->Caption() + w->ldEnd->Caption(), positions);
+}
+
+TEST_F(MainWindowTest, LeavingANumberFieldRefreshesItsLabel) {
+  TBzip010* w = OpenWindow();
+  const std::pair<TEdit*, TLabel*> fields[] = {{w->eBeg, w->ldBeg}, {w->eEnd, w->ldEnd}, {w->eSiz, w->ldSizGB}};
+  for (const auto& [field, label] : fields) {
+    field->SetText("2048");  // no keystroke
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &focusOut);
+    EXPECT_EQ(label->Caption(), field == w->eSiz ? " 2.00 " : "   2 048 b");
+  }
+}
+
+TEST_F(MainWindowTest, HistoryKeepsTheTwentyFiveMostRecentAndMovesARepeatToTheTopAsStored) {
+  TBzip010* w = OpenWindow();
+  w->ciFil->SetText("typed");
+  TStrings& items = w->ciFil->Items();
+  for (int i = 1; i <= 26; ++i) w->AddToHistory("name" + std::to_string(i), items);
+  EXPECT_EQ(Entries(items), Names("name", 26, 2));
+
+  w->AddToHistory("NAME10", items);
+  std::vector<std::string> expected = Names("name", 26, 2);
+  expected.erase(std::find(expected.begin(), expected.end(), "name10"));
+  expected.insert(expected.begin(), "name10");
+  EXPECT_EQ(Entries(items), expected);
+
+  w->AddToHistory("", items);
+  expected.insert(expected.begin(), "");
+  expected.pop_back();
+  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(w->ciFil->Text(), "typed") << "the history never changes the box's text";
+  EXPECT_THAT(Entries(w->coFil->Items()), IsEmpty());
+}
+
+TEST_F(MainWindowTest, ALongerHistoryFromTheFileShowsWholeUntilTheNextNewName) {
+  std::string section = "[Bzip010]\r\nciFil=chosen\r\n";
+  for (int i = 0; i < 30; ++i) section += "ciFil#" + std::to_string(i) + "=old" + std::to_string(i) + "\r\n";
+  WriteSettings(section);
+  TBzip010* w = OpenWindow();
+  TStrings& items = w->ciFil->Items();
+  EXPECT_EQ(w->ciFil->Text(), "chosen");
+  EXPECT_EQ(Entries(items), Names("old", 0, 29));
+
+  w->AddToHistory("OLD29", items);
+  std::vector<std::string> expected = Names("old", 0, 28);
+  expected.insert(expected.begin(), "old29");
+  EXPECT_EQ(Entries(items), expected);
+
+  w->AddToHistory("new", items);
+  expected.insert(expected.begin(), "new");
+  expected.resize(25);
+  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(w->ciFil->Text(), "chosen");
+}
+
+TEST_F(MainWindowTest, ACloseWritesTheFieldsAfterThePlacementAndTheNextWindowReadsThemBack) {
+  const std::string other = "[Other]\r\nx=1\r\n";
+  const std::string kept = "[Bzip010]\r\nbDir1=/kept/folder ; as it was\r\n";
+  WriteSettings(other + kept);
+  TBzip010* first = OpenWindow();
+  first->ciFil->SetText("in.bz2");
+  first->AddToHistory("old.bz2", first->ciFil->Items());
+  first->AddToHistory("in.bz2", first->ciFil->Items());
+  first->coFil->SetText("out");
+  first->AddToHistory("stale", first->coFil->Items());
+  first->AddToHistory("", first->coFil->Items());  // an empty output name reaches the history too
+  Retype(first->eBeg, "$FF");
+  Retype(first->eEnd, "12x");
+  Retype(first->eSiz, "");
+  first->cbEOS->SetChecked(false);
+  first->SetOuterSize(420, 450);
+  const QRect placed = first->NormalRect();
+  CloseWindow(first);
+  EXPECT_EQ(gBzip010, nullptr);
+
+  EXPECT_EQ(Settings(), other + kept + PlacementKeys(placed) +
+                            "ciFil=in.bz2\r\nciFil#0=in.bz2\r\nciFil#1=old.bz2\r\n"
+                            "coFil=out\r\ncoFil#0=\r\ncoFil#1=stale\r\n"
+                            "eBeg=$FF\r\neEnd=12x\r\neSiz=\r\ncbEOS=0\r\n");
+
+  TBzip010* second = OpenWindow();
+  EXPECT_EQ(second->ciFil->Text(), "in.bz2");
+  EXPECT_THAT(Entries(second->ciFil->Items()), ElementsAre("in.bz2", "old.bz2"));
+  EXPECT_EQ(second->coFil->Text(), "out");
+  EXPECT_THAT(Entries(second->coFil->Items()), IsEmpty()) << "the list ends at its first empty entry";
+  EXPECT_EQ(second->eBeg->Text(), "$FF");
+  EXPECT_EQ(second->ldBeg->Caption(), "    255 b");
+  EXPECT_EQ(second->eEnd->Text(), "12x");
+  EXPECT_EQ(second->ldEnd->Caption(), "000 ") << "a text that does not convert leaves the designed caption";
+  EXPECT_EQ(second->eSiz->Text(), "");
+  EXPECT_EQ(second->ldSizGB->Caption(), "-");
+  EXPECT_FALSE(second->cbEOS->Checked());
+  EXPECT_EQ(second->Width(), 420);
+  EXPECT_EQ(second->Height(), 450);
+  EXPECT_EQ(second->pos(), CentredFor(420, 450)) << "the main window always opens centred";
+
+  CloseWindow(second);
+  const std::string settings = Settings();
+  EXPECT_EQ(settings.find("coFil#"), std::string::npos) << "the stale entries are removed";
+  EXPECT_EQ(settings.substr(0, (other + kept).size()), other + kept) << "bDir1 stays untouched";
+  EXPECT_THAT(machine.boxes, IsEmpty());
+}
+
+TEST_F(MainWindowTest, AStoredNameWithASemicolonReadsBackCutThere) {
+  TBzip010* first = OpenWindow();
+  first->ciFil->SetText("in;1.bz2");
+  first->AddToHistory("old;2.bz2", first->ciFil->Items());
+  CloseWindow(first);
+  TBzip010* second = OpenWindow();
+  EXPECT_EQ(second->ciFil->Text(), "in");
+  EXPECT_THAT(Entries(second->ciFil->Items()), ElementsAre("old"));
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheRightHandControlsAtTheEdgeAndStretchesTheRowsDownToTheMinimumWidth) {
+  TBzip010* w = OpenWindow();
+  struct Placed {
+    QWidget* control;
+    QRect at360;  // design place; 60 pixels wider the right-hand ones move, the stretched ones grow
+    bool stretch;
+  };
+  const Placed placed[] = {
+      {w->lInfo, {0, 0, 352, 16}, true},       {w->ciFil, {80, 20, 242, 24}, true},
+      {w->coFil, {80, 48, 242, 24}, true},     {w->pBar, {4, 316, 280, 8}, true},
+      {w->sbUncomp, {328, 20, 20, 22}, false}, {w->sbComp, {328, 48, 20, 24}, false},
+      {w->bsRun01, {276, 120, 68, 25}, false}, {w->ldPrc, {288, 312, 60, 16}, false},
+  };
+  for (const Placed& p : placed) EXPECT_EQ(p.control->geometry(), p.at360);
+  w->SetOuterSize(420, 421);
+  for (const Placed& p : placed)
+    EXPECT_EQ(p.control->geometry(), p.stretch ? p.at360.adjusted(0, 0, 60, 0) : p.at360.translated(60, 0));
+  EXPECT_EQ(w->eBeg->geometry(), QRect(84, 76, 100, 18)) << "the others stay";
+  w->SetOuterSize(300, 421);
+  EXPECT_EQ(w->Width(), 360);
+  for (const Placed& p : placed) EXPECT_EQ(p.control->geometry(), p.at360);
+}
+
+TEST_F(MainWindowTest, TheBrowseButtonsStartAtTheBoxTextAndReplaceItOnlyWhenConfirmed) {
+  TBzip010* w = OpenWindow();
+  const std::pair<TSpeedButton*, TComboBox*> browsers[] = {{w->sbUncomp, w->ciFil}, {w->sbComp, w->coFil}};
+  for (const bool busy : {false, true}) {
+    w->bBusy = busy;  // browsing works while a job runs
+    for (const auto& [button, box] : browsers) {
+      for (const std::optional<std::string>& answer : {std::optional<std::string>("/data/chosen.bz2"),
+                                                       std::optional<std::string>()}) {
+        SCOPED_TRACE(std::string(busy ? "busy, " : "") + (answer ? "confirmed" : "cancelled"));
+        TComboBox* other = box == w->ciFil ? w->coFil : w->ciFil;
+        box->SetText("start name");
+        other->SetText("other");
+        machine.openFileStarts.clear();
+        machine.openFileAnswers = {answer};
+        button->click();
+        EXPECT_THAT(machine.openFileStarts, ElementsAre("start name"));
+        EXPECT_EQ(box->Text(), answer ? *answer : "start name");
+        EXPECT_EQ(other->Text(), "other");
+        EXPECT_THAT(Entries(box->Items()), IsEmpty()) << "browsing adds nothing to the history";
+      }
+    }
+  }
+  EXPECT_THAT(machine.boxes, IsEmpty());
+  EXPECT_FALSE(w->CancelRequested());
+}
+
+TEST_F(MainWindowTest, WhileBusyDecompAndSplitsOnlyAskWhetherToCancel) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool cancels;
+  };
+  const Case cases[] = {{"Yes", IDYES, true}, {"No", IDNO, false}};
+  for (const Case& c : cases) {
+    for (const bool splits : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (splits ? " to Splits" : " to Decomp"));
+      TBzip010* w = OpenWindow();
+      w->ciFil->SetText(dir.Write("input.bz2", "BZh9"));
+      w->bBusy = true;
+      machine.boxes.clear();
+      machine.answers = {c.answer};
+      (splits ? w->Button1 : w->bsRun01)->click();
+      ASSERT_EQ(machine.boxes.size(), 1u);
+      EXPECT_EQ(machine.boxes[0].text, "This Pelmora copy is reserved, wish to cancel ?");
+      EXPECT_EQ(machine.boxes[0].caption, "Pelmora");
+      EXPECT_EQ(machine.boxes[0].flags, unsigned{MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL});
+      EXPECT_EQ(w->CancelRequested(), c.cancels);
+      // Nothing started: no status text, no history entry, no other caption, still busy.
+      EXPECT_EQ(w->lInfo->Caption(), "");
+      EXPECT_THAT(Entries(w->ciFil->Items()), IsEmpty());
+      EXPECT_EQ(w->Caption(), "Pelmora - Idle");
+      EXPECT_TRUE(w->bBusy);
+      w->bBusy = false;
+      w->Free();
+    }
+  }
+}
+
+TEST_F(MainWindowTest, TheFileBoxesPassEveryChangeToTheDispatcherWhereTheirTagZeroStartsNothing) {
+  TBzip010* w = OpenWindow();
+  for (TComboBox* box : {w->ciFil, w->coFil}) {
+    EXPECT_EQ(box->Tag, 0);
+    box->Items().Add("listed");
+    const auto typeAndChoose = [box] {
+      QTest::keyClicks(box, "ab");
+      emit box->activated(0);
+    };
+    box->Tag = 21;  // a browse tag makes each change that reaches the dispatcher visible
+    machine.openFileStarts.clear();
+    typeAndChoose();
+    EXPECT_EQ(machine.openFileStarts.size(), 3u);
+
+    box->Tag = 0;
+    machine.openFileStarts.clear();
+    for (const bool busy : {false, true}) {
+      w->bBusy = busy;
+      typeAndChoose();
+    }
+    w->bBusy = false;
+    EXPECT_THAT(machine.openFileStarts, IsEmpty());
+  }
+  EXPECT_THAT(machine.boxes, IsEmpty()) << "no cancel question while busy";
+  EXPECT_EQ(w->lInfo->Caption(), "") << "no job started";
+  EXPECT_EQ(w->Caption(), "Pelmora - Idle");
+  EXPECT_FALSE(w->CancelRequested());
+}
+
+TEST_F(MainWindowTest, TheWindowRendersAtItsSizeIntoAPicture) {
+  TBzip010* w = OpenWindow();
+  const std::string path = PELMORA_MAIN_WINDOW_PNG;
+  std::filesystem::remove(path);
+  ASSERT_TRUE(w->grab().save(QString::fromStdString(path), "PNG"));
+  const QImage saved(QString::fromStdString(path));
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), w->size());
+  EXPECT_EQ(saved.size(), QSize(352, 394));
+}
+
+}  // namespace

@@ -4,9 +4,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/ScriptedMachine.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,51 @@ TEST(Forms, AnErrorInCloseQueryOfAWindowManagerCloseIsReportedAndTheWindowStays)
   ASSERT_EQ(machine.boxes.size(), 1u);
   EXPECT_EQ(machine.boxes[0].text, "Cannot open file x.");
   EXPECT_TRUE(form->isVisible());
+  form->Free();
+}
+
+// A child widget that counts its paints.
+class PaintCounter : public QWidget {
+public:
+  using QWidget::QWidget;
+  int paints = 0;
+
+protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// Passes messages for ms milliseconds, calling step before each pass.
+void PassMessagesFor(int ms, const std::function<void()>& step) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    step();
+    Application.ProcessMessages();
+  }
+}
+
+TEST(Forms, ChangesAtEveryMessagePassAreCoalescedIntoAFewPaintsAndTheLastOneStillPaints) {
+  TForm* form = NewForm<TForm>();
+  auto* counter = new PaintCounter(form);
+  counter->setGeometry(0, 0, 60, 20);
+  form->Show();
+  PassMessagesFor(100, [] {});
+  ASSERT_GT(counter->paints, 0);
+
+  const int before = counter->paints;
+  PassMessagesFor(200, [counter] { counter->update(); });
+  // A paint at most every 20 ms: 11 at most within 200 ms, where each pass asked for one.
+  EXPECT_GE(counter->paints - before, 1);
+  EXPECT_LE(counter->paints - before, 11);
+
+  // A change asked for right after those passes falls inside the interval: it is put off, not lost.
+  const int settled = counter->paints;
+  counter->update();
+  QElapsedTimer clock;
+  clock.start();
+  while (counter->paints == settled && clock.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_GT(counter->paints, settled);
   form->Free();
 }
 

@@ -46,3 +46,13 @@ std::string ScriptedMachine::ConfigFolder() { return configFolder ? *configFolde
 std::string ScriptedMachine::SearchPathVariable() {
   return searchPath ? *searchPath : MachineWrapper::SearchPathVariable();
 }
+
+bool ScriptedMachine::ChooseOpenFile(std::string& fileName) {
+  openFileStarts.push_back(fileName);
+  if (openFileAnswers.empty()) return false;
+  const std::optional<std::string> answer = openFileAnswers.front();
+  openFileAnswers.pop_front();
+  if (!answer) return false;
+  fileName = *answer;
+  return true;
+}

@@ -1,5 +1,5 @@
-// A machine for tests: records every message box and answers it from a script; the other facts
-// come from the real machine unless a test sets them.
+// A machine for tests: records every message box and open-file dialog and answers them from a
+// script; the other facts come from the real machine unless a test sets them.
 #pragma once
 
 #include "platform/os/Machine.h"
@@ -29,6 +29,10 @@ public:
   std::optional<std::string> tempFolder;
   std::optional<std::string> configFolder;
   std::optional<std::string> searchPath;  // folders separated by ":", as in PATH
+  std::vector<std::string> openFileStarts;  // the name each open-file dialog started at
+  // Taken in order: a path confirms the dialog with that path, nullopt cancels it; an empty
+  // script cancels.
+  std::deque<std::optional<std::string>> openFileAnswers;
 
   int ShowMessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
   std::uint64_t AvailablePhysicalMemory() override;
@@ -39,6 +43,7 @@ public:
   std::string TempFolder() override;
   std::string ConfigFolder() override;
   std::string SearchPathVariable() override;
+  bool ChooseOpenFile(std::string& fileName) override;
 
 private:
   ScopedMachine scope_;

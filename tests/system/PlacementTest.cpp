@@ -290,7 +290,7 @@ TEST_F(PlacementTest, AValueThatIsNoIntegerStopsTheRestoreWithNothingApplied) {
     const char* message;
   };
   const Case cases[] = {{"12a", "'12a' is not a valid integer value"},
-                        {"100 ;c", "'100 ' is not a valid integer value"},
+                        {"100\t;c", "'100\t' is not a valid integer value"},
                         {"", "'' is not a valid integer value"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
