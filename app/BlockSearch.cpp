@@ -30,8 +30,15 @@ std::int64_t FindBlockMagic(std::int32_t start, const std::uint8_t* buffer, std:
       if (MagicAt(buffer + i)) return i;
     return -1;
   }
-  const void* hit = ::memmem(buffer + start, static_cast<std::size_t>(last + 1 - start), BlockMagic, sizeof BlockMagic);
-  return hit ? static_cast<const std::uint8_t*>(hit) - buffer : -1;
+  // In compressed data the first byte comes once in 256: looking for it alone and comparing there
+  // is faster than a general substring search.
+  const std::uint8_t* const end = buffer + lastProbe + 1;
+  for (const std::uint8_t* p = buffer + start; p < end; ++p) {
+    p = static_cast<const std::uint8_t*>(std::memchr(p, BlockMagic[0], static_cast<std::size_t>(end - p)));
+    if (!p) return -1;
+    if (MagicAt(p)) return p - buffer;
+  }
+  return -1;
 }
 
 void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
@@ -49,7 +56,8 @@ void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
       return;
     }
     if (s == 0) return;
-    // The next chunk ends five bytes into this one, so a signature across the border is seen.
-    s = std::max<std::int64_t>(s - chunk + BlockMagicOverlap, 0);
+    // The next chunk ends five bytes into this one, so a signature across the border is seen; a
+    // chunk too short for a signature still moves on.
+    s = std::max<std::int64_t>(s - std::max<std::int64_t>(chunk - BlockMagicOverlap, 1), 0);
   }
 }

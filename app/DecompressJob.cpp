@@ -68,7 +68,7 @@ void TDecompressJob::Run() {
 // Steps up to the decoder's start; false after an early end, whose text stands in the status line.
 bool TDecompressJob::Prepare() {
   TBzip010& w = window_;
-  // Read once: putting a name at the top of its history list may change the combo box's text.
+  // The names are read once: the browse buttons may change the fields while the job runs.
   inputName_ = w.ciFil->Text();
   const std::string outputName = w.coFil->Text();
   w.lInfo->SetCaption("Decompressing file " + inputName_);

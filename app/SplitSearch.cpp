@@ -3,6 +3,7 @@
 #include "app/BlockSearch.h"
 #include "app/Bzip10.h"
 #include "app/xgDbg11.h"
+#include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
 #include "system/Helpers.h"
 #include "system/MsgBox.h"
@@ -21,6 +22,36 @@ std::string PositionAfter(std::int64_t position) {
   Currency amount;
   return TryCurrencyFromInt64(position, amount) ? FormatCurr("### ### ### ##0", amount) : IntToStr(position);
 }
+
+// lxShow3 during the search: the position after the last hit. A new text costs the label a layout
+// request, and a window paints at most every 20 ms anyway, so the text goes onto the label at most
+// that often, at the first hit, and when the search ends, however it ends.
+class PositionLabel {
+public:
+  explicit PositionLabel(TLabel& label) : label_(label) {}
+  ~PositionLabel() { Show(); }
+  PositionLabel(const PositionLabel&) = delete;
+  PositionLabel& operator=(const PositionLabel&) = delete;
+
+  void Set(std::int64_t position) {
+    pending_ = position;
+    if (GetTickCount() - shownAt_ >= kIntervalMs) Show();
+  }
+
+private:
+  static constexpr DWORD kIntervalMs = 20;
+
+  void Show() {
+    if (pending_ < 0) return;
+    label_.SetCaption(PositionAfter(pending_));
+    pending_ = -1;
+    shownAt_ = GetTickCount();
+  }
+
+  TLabel& label_;
+  std::int64_t pending_ = -1;
+  DWORD shownAt_ = GetTickCount() - kIntervalMs;
+};
 
 }  // namespace
 
@@ -58,6 +89,7 @@ void TBzip010::ListSplits(const std::string& input) {
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
   const std::int64_t size = stream.GetSize64();
 
+  PositionLabel shown(*lxShow3);
   // Each chunk starts with the last five bytes of the one before, so a signature across the border
   // lies whole in the later chunk, and one that lies whole in the earlier chunk starts before them.
   std::int64_t readSoFar = 0;
@@ -74,7 +106,7 @@ void TBzip010::ListSplits(const std::string& input) {
       gDbg011->eLog->Lines().Add(" " + IntToStr(chunkStart + idx));
       const std::int64_t next = idx + 1;
       idx = FindBlockMagic(static_cast<std::int32_t>(next), buffer.data(), n - 1, 0);
-      lxShow3->SetCaption(PositionAfter(chunkStart + next));
+      shown.Set(chunkStart + next);
       Application.ProcessMessages();
       if (bCancel) return;
     }

@@ -378,14 +378,14 @@ TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
     Remains remains;
   };
   const std::string text = RandomText(random, 400000);
-  const std::string oneBlockSize = Bzip2(text, 1);
+  const std::string smallBlocks = Bzip2(text, 1);  // blocks of 100 000 bytes
   const auto file = [this](const std::string& data) { return [this, data] { return dir.Write("input.bz2", data); }; };
-  std::string corrupted = oneBlockSize;
+  std::string corrupted = smallBlocks;
   for (std::size_t i = 0; i < 8; ++i) corrupted[corrupted.size() * 3 / 4 + i] ^= 0x5A;
-  const std::string short71 = Input71().data;
+  const std::string input71 = Input71().data;
 
   const Case cases[] = {
-      {"an input of 70 bytes", file(short71.substr(0, 70)), "", "", "part.txt",
+      {"an input of 70 bytes", file(input71.substr(0, 70)), "", "", "part.txt",
        "Error : File {in} is too short for being a BZ2 file.", Remains::Nothing},
       {"a folder",
        [this] {
@@ -397,24 +397,24 @@ TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
        "Error : File {in} does not exist", Remains::Nothing},
       {"an input that is not bzip2", file(text.substr(0, 5000)), "", "", "part.txt",
        "Error : File / Stream misses BZh section", Remains::EmptyPiece},
-      {"a stream cut short", file(oneBlockSize.substr(0, oneBlockSize.size() * 2 / 3)), "", "0", "part.txt",
+      {"a stream cut short", file(smallBlocks.substr(0, smallBlocks.size() * 2 / 3)), "", "0", "part.txt",
        "Error : End of file is not where it should be.", Remains::Decoded},
       {"a corrupted block", file(corrupted), "", "0", "part.txt", "Error : Corrupted file or incorrect file format.",
        Remains::DecodedPrefix},
-      {"garbage after the last stream", file(oneBlockSize + "garbage after the stream"), "", "0", "part.txt",
+      {"garbage after the last stream", file(smallBlocks + "garbage after the stream"), "", "0", "part.txt",
        "Error : File / Stream misses BZh section", Remains::Decoded},
-      {"an output name without a dot", file(short71), "", "", "part", "Error : Missing proper output file name",
+      {"an output name without a dot", file(input71), "", "", "part", "Error : Missing proper output file name",
        Remains::Nothing},
-      {"a dot only before the last slash", file(short71), "", "", "dir.old/part",
+      {"a dot only before the last slash", file(input71), "", "", "dir.old/part",
        "Error : Missing proper output file name", Remains::Nothing},
-      {"a missing output folder", file(short71), "", "", "missing/part.txt",
+      {"a missing output folder", file(input71), "", "", "missing/part.txt",
        "Error : Failed to create output file {out}/missing/part_000.txt", Remains::Nothing},
-      {"a Max size whose bytes do not fit", file(short71), "", "8796093022208", "part.txt",
+      {"a Max size whose bytes do not fit", file(input71), "", "8796093022208", "part.txt",
        "Error : Max size 8796093022208 MB is too large", Remains::Nothing},
-      {"the largest Max size", file(oneBlockSize), "", "8796093022207", "part.txt", " Finished decompress",
+      {"the largest Max size", file(smallBlocks), "", "8796093022207", "part.txt", " Finished decompress",
        Remains::Decoded},
-      {"a Begin of 0", file(oneBlockSize), "0", "0", "part.txt", " Finished decompress", Remains::Decoded},
-      {"a Begin below 0", file(oneBlockSize), "-5", "0", "part.txt", " Finished decompress", Remains::Decoded},
+      {"a Begin of 0", file(smallBlocks), "0", "0", "part.txt", " Finished decompress", Remains::Decoded},
+      {"a Begin below 0", file(smallBlocks), "-5", "0", "part.txt", " Finished decompress", Remains::Decoded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,12 +436,10 @@ TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
         EXPECT_EQ(pieces[0].bytes, "");
         break;
       case Remains::Decoded:
-        EXPECT_TRUE(SameBytes(written, Bunzip2(FileBytes(input))));
-        break;
       case Remains::DecodedPrefix: {
         const std::string decoded = Bunzip2(FileBytes(input));
         EXPECT_FALSE(written.empty());
-        EXPECT_TRUE(SameBytes(written, decoded.substr(0, written.size())));
+        EXPECT_TRUE(SameBytes(written, c.remains == Remains::Decoded ? decoded : decoded.substr(0, written.size())));
         break;
       }
     }
@@ -599,6 +597,8 @@ TEST_F(DecompressJobTest, TheJobShowsItsFilesAndPutsTheirNamesAtTheTopOfTheHisto
   EXPECT_EQ(window->ciFil->Items().Strings(0), path);
   EXPECT_EQ(window->coFil->Items().Strings(0), outFolder + "/part.txt");
   EXPECT_EQ(window->ciFil->Items().Count(), 2);
+  EXPECT_EQ(window->ciFil->Text(), path);
+  EXPECT_EQ(window->coFil->Text(), outFolder + "/part.txt");
   EXPECT_EQ(window->liFil->Caption(), path);
   EXPECT_EQ(window->loFil->Caption(), outFolder + "/part_000.txt");
   EXPECT_EQ(window->liSiz->Caption(), "    71 ");

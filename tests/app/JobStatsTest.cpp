@@ -25,6 +25,13 @@
 
 namespace {
 
+// The digits of a number label, without the blanks of the pattern.
+std::string Digits(const std::string& caption) {
+  std::string digits = caption;
+  digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
+  return digits;
+}
+
 class JobStatsTest : public testing::Test {
  protected:
   JobStatsTest() { AppIniFile = dir.File("pelmora.Ini"); }
@@ -43,6 +50,14 @@ class JobStatsTest : public testing::Test {
     job.StartTick = job.LastTick = GetTickCount() - elapsed;
   }
 
+  // Sets the window up for a job on data, with its pieces in the folder `out`.
+  void PrepareWindow(const std::string& data) {
+    window->ciFil->SetText(dir.Write("input.bz2", data));
+    std::filesystem::create_directory(out);
+    window->coFil->SetText(out + "/part.txt");
+    for (TEdit* field : {window->eBeg, window->eEnd, window->eSiz}) field->SetText("");
+  }
+
   std::vector<TLabel*> Figures() const {
     return {window->liTot, window->loTot, window->lxShow1, window->luTme,
             window->lrTme, window->ldSpd, window->ldRat,   window->loSiz};
@@ -50,6 +65,7 @@ class JobStatsTest : public testing::Test {
 
   ScriptedMachine machine;
   TempDir dir;
+  const std::string out = dir.File("out");
   const std::string savedIniFile_ = AppIniFile;
   TBzip010* const window = NewForm<TBzip010>();
   TDecompressJob job{*window};
@@ -146,34 +162,22 @@ TEST_F(JobStatsTest, AJobWithinItsFirstSecondShowsNoUpdate) {
   const std::string data = Bzip2(text) + Bzip2("second\n") + Bzip2("third\n");
   ASSERT_GT(data.size(), 10240u);
   ASSERT_LT(data.size() - Bzip2("third\n").size(), 10240u + 5120u);
-  window->ciFil->SetText(dir.Write("input.bz2", data));
-  std::filesystem::create_directory(dir.File("out"));
-  window->coFil->SetText(dir.File("out/part.txt"));
-  for (TEdit* field : {window->eBeg, window->eEnd, window->eSiz}) field->SetText("");
+  PrepareWindow(data);
   for (TLabel* label : Figures()) label->SetCaption("before");
   window->ldPrc->SetCaption("before");
 
   window->ExecCmd(1);
 
   ASSERT_EQ(window->lInfo->Caption(), " Finished decompress");
-  EXPECT_EQ(JoinPieces(ReadPieces(dir.File("out"))), text + "second\nthird\n");
+  EXPECT_EQ(JoinPieces(ReadPieces(out)), text + "second\nthird\n");
   EXPECT_EQ(window->ldRat->Caption(), "0 ");
   EXPECT_EQ(window->ldPrc->Caption(), "before");
   EXPECT_EQ(window->pBar->Position(), 0);
   for (TLabel* label : {window->liTot, window->loTot, window->luTme, window->loSiz})
     EXPECT_EQ(label->Caption(), "before");
   EXPECT_EQ(window->ldShow1->Caption(), "   10 240 ");
-  const std::string size = std::to_string(data.size());
-  ASSERT_EQ(size.size(), 5u);
-  EXPECT_EQ(window->ldShow2->Caption(), "   " + size.substr(0, 2) + " " + size.substr(2) + " ");
+  EXPECT_EQ(Digits(window->ldShow2->Caption()), std::to_string(data.size()));
   EXPECT_EQ(window->liSiz->Caption(), window->ldShow2->Caption());
-}
-
-// The digits of a number label, without the blanks of the pattern.
-std::string Digits(const std::string& caption) {
-  std::string digits = caption;
-  digits.erase(std::remove(digits.begin(), digits.end(), ' '), digits.end());
-  return digits;
 }
 
 // A message pass that takes more than a second opens the gate, so the next tail step updates the
@@ -186,11 +190,7 @@ TEST_F(JobStatsTest, AnUpdateInTheLoopShowsTheCountsOfTheJob) {
   while (text.size() < 300000) text += static_cast<char>('a' + random() % 26) + std::string(random() % 16 ? "" : "\n");
   const std::string data = Bzip2(text);
   ASSERT_GT(data.size() % 5120, 16u) << "the block ends in the last chunk";
-  window->ciFil->SetText(dir.Write("input.bz2", data));
-  const std::string out = dir.File("out");
-  std::filesystem::create_directory(out);
-  window->coFil->SetText(out + "/part.txt");
-  for (TEdit* field : {window->eBeg, window->eEnd, window->eSiz}) field->SetText("");
+  PrepareWindow(data);
 
   std::uintmax_t writtenAtUpdate = 0;
   int barAtUpdate = 0;

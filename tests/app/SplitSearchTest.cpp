@@ -1,1 +1,358 @@
+#include "app/Bzip10.h"
+#include "app/xgDbg11.h"
+
+#include "platform/os/WinApi.h"
+#include "platform/rtl/Format.h"
+#include "system/xtSys30.h"
+#include "tests/support/Bzip2Data.h"
+#include "tests/support/ScriptedMachine.h"
+#include "tests/support/TempDir.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// The block signature, 31 41 59 26 53 59, as text.
+const std::string kSignature = "1AY&SY";
+
+// Every position at which the signature begins, by a plain scan of the whole text.
+std::vector<std::int64_t> PlainScan(const std::string& bytes) {
+  std::vector<std::int64_t> found;
+  for (std::size_t at = bytes.find(kSignature); at != std::string::npos; at = bytes.find(kSignature, at + 1))
+    found.push_back(static_cast<std::int64_t>(at));
+  return found;
+}
+
+// The log of a search: the name, then a blank and the position of each split point.
+std::vector<std::string> Log(const std::string& name, const std::vector<std::int64_t>& positions) {
+  std::vector<std::string> lines{name};
+  for (const std::int64_t position : positions) lines.push_back(" " + std::to_string(position));
+  return lines;
+}
+
+// `size` bytes of 'x' with the signature at each of `at`.
+std::string Planted(std::size_t size, const std::vector<std::size_t>& at) {
+  std::string bytes(size, 'x');
+  for (const std::size_t position : at) bytes.replace(position, kSignature.size(), kSignature);
+  return bytes;
+}
+
+// Text that compresses to blocks of chance bytes: random words.
+std::string RandomWords(std::mt19937& random, std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += std::to_string(random() % 100000) + (random() % 9 ? " " : "\n");
+  return text;
+}
+
+// The label after a hit: the position just after it.
+std::string PositionAfter(std::int64_t hit) {
+  return FormatCurr("### ### ### ##0", Currency::FromScaled((hit + 1) * Currency::Scale));
+}
+
+// The program's windows as a run has them: the main window is the application's main form, and the
+// log window comes and goes in gDbg011.
+class SplitSearchTest : public testing::Test {
+protected:
+  SplitSearchTest() {
+    ResetSettingsList();
+    AppIniFile = dir.File("pelmora.Ini");
+    Application.CreateForm(gBzip010);
+  }
+  ~SplitSearchTest() override {
+    Application.DestroyForms();
+    ResetSettingsList();
+    AppIniFile = savedIniFile_;
+  }
+
+  static void ResetSettingsList() {
+    delete SettingsList;
+    SettingsList = nullptr;
+  }
+
+  // The split search's chunk: a fifth of the free memory.
+  void SetChunk(std::uint64_t bytes) { machine.availablePhysicalMemory = 5 * bytes; }
+
+  // The Splits button on input; returns the log's lines.
+  std::vector<std::string> Splits(const std::string& input) {
+    gBzip010->ciFil->SetText(input);
+    gBzip010->ExecCmd(2);
+    return LogLines();
+  }
+
+  static std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    if (!gDbg011) return lines;
+    TStrings& log = gDbg011->eLog->Lines();
+    for (int i = 0; i < log.Count(); ++i) lines.push_back(log.Strings(i));
+    return lines;
+  }
+
+  // Runs action during the next message pass, as a click from the user would.
+  static void DuringTheNextMessagePass(std::function<void()> action) {
+    QMetaObject::invokeMethod(gBzip010, std::move(action), Qt::QueuedConnection);
+  }
+
+  static void ExpectIdle() {
+    EXPECT_EQ(gBzip010->Caption(), "Pelmora - Idle");
+    EXPECT_FALSE(gBzip010->bBusy);
+  }
+
+  ScriptedMachine machine;
+  TempDir dir;
+
+private:
+  std::string savedIniFile_ = AppIniFile;
+};
+
+TEST_F(SplitSearchTest, ListsExactlyThePositionsOfAPlainScan) {
+  std::mt19937 random(11);
+  std::string streams;
+  std::vector<std::int64_t> streamStarts;
+  for (int i = 0; i < 40; ++i) {
+    streamStarts.push_back(static_cast<std::int64_t>(streams.size()));
+    streams += Bzip2(RandomWords(random, 2000 + random() % 30000), 1);
+  }
+  std::string noise(300000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  noise += kSignature + "x" + kSignature;  // back to back at the very end
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t chunk;  // 0: the machine's own memory, so 51200
+  };
+  const std::vector<Case> cases = {
+      {"a single stream of several blocks", Bzip2(RandomWords(random, 400000), 1), 0},
+      {"concatenated streams", streams, 0},
+      {"concatenated streams, small chunks", streams, 1000},
+      {"a file smaller than the chunk", Bzip2("one line\n"), 0},
+      {"chance bytes, signatures in the last bytes", noise, 0},
+      {"an exact multiple of the chunk", Planted(64 * 20, {0, 58, 64, 200, 64 * 20 - 6}), 64},
+      {"an exact multiple of the default chunk", Planted(51200 * 3, {51195, 102392, 153594}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.chunk) SetChunk(c.chunk);
+    else machine.availablePhysicalMemory.reset();
+    const std::vector<std::int64_t> positions = PlainScan(c.bytes);
+    ASSERT_FALSE(positions.empty());
+    const std::string input = dir.Write("input.bz2", c.bytes);
+
+    EXPECT_EQ(Splits(input), Log(input, positions));
+
+    EXPECT_EQ(gBzip010->lxShow3->Caption(), PositionAfter(positions.back()));
+    EXPECT_TRUE(machine.boxes.empty());
+    ExpectIdle();
+  }
+  const std::vector<std::string> lines = Splits(dir.Write("input.bz2", streams));
+  for (const std::int64_t start : streamStarts)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " " + std::to_string(start + 4)), lines.end())
+        << "the first block of the stream at " << start;
+  EXPECT_EQ(lines.at(1), " 4");
+}
+
+// With chunks of 64 bytes the search looks at [0, 64), [59, 123), [118, 182), ...
+TEST_F(SplitSearchTest, ASignatureAcrossAChunkBorderIsListedOnce) {
+  SetChunk(64);
+  for (const std::size_t border : {64, 123}) {
+    for (std::size_t at = border - 8; at <= border + 2; ++at) {
+      SCOPED_TRACE(testing::Message() << "signature at " << at << ", border at " << border);
+      const std::string input = dir.Write("input.bz2", Planted(300, {at}));
+      EXPECT_EQ(Splits(input), Log(input, {static_cast<std::int64_t>(at)}));
+    }
+  }
+  for (const std::size_t size : {128, 129, 130, 300}) {
+    SCOPED_TRACE(testing::Message() << "signature in the last bytes of " << size);
+    const std::string input = dir.Write("input.bz2", Planted(size, {size - 6}));
+    EXPECT_EQ(Splits(input), Log(input, {static_cast<std::int64_t>(size - 6)}));
+  }
+}
+
+TEST_F(SplitSearchTest, AFileWithoutASignatureListsOnlyItsName) {
+  std::mt19937 random(5);
+  std::string bytes(200000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() % 0x31);  // never the signature's first byte
+  const std::string input = dir.Write("input.bz2", bytes);
+  gBzip010->lxShow3->SetCaption("before");
+
+  EXPECT_EQ(Splits(input), std::vector<std::string>{input});
+
+  EXPECT_EQ(gBzip010->lxShow3->Caption(), "before");
+  EXPECT_TRUE(machine.boxes.empty());
+  ExpectIdle();
+}
+
+TEST_F(SplitSearchTest, AMissingEmptyOrFolderInputShowsItsBoxAndLeavesEverythingAsItWas) {
+  const std::string earlier = dir.Write("earlier.bz2", Bzip2("earlier\n"));
+  Splits(earlier);
+  TDbg011* const log = gDbg011;
+  ASSERT_NE(log, nullptr);
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  std::filesystem::create_directory(dir.File("folder"));
+  const std::vector<Case> cases = {
+      {"missing", dir.File("missing.bz2")},
+      {"empty", dir.Write("empty.bz2", "")},
+      {"a folder", dir.File("folder")},
+      {"no name", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine.boxes.clear();
+
+    EXPECT_EQ(Splits(c.name), Log(earlier, {4}));
+
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].text, "File " + c.name + " doesn't exist");
+    EXPECT_EQ(machine.boxes[0].caption, "");
+    EXPECT_EQ(machine.boxes[0].flags & 0xF, MB_OK);
+    EXPECT_EQ(gDbg011, log);
+    ExpectIdle();
+  }
+}
+
+TEST_F(SplitSearchTest, AMissingInputCreatesNoLogWindow) {
+  Splits(dir.File("missing.bz2"));
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(gDbg011, nullptr);
+}
+
+TEST_F(SplitSearchTest, WhileAJobRunsTheSearchIsRefused) {
+  const std::string input = dir.Write("input.bz2", Bzip2("text\n"));
+  gBzip010->SetCaption("Pelmora - Decompressing");
+  gBzip010->bBusy = true;
+
+  gBzip010->SearchSplits(input);
+
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "This copy is reserved / running, cannot execute");
+  EXPECT_EQ(gDbg011, nullptr);
+  EXPECT_EQ(gBzip010->Caption(), "Pelmora - Decompressing");
+  gBzip010->bBusy = false;
+}
+
+TEST_F(SplitSearchTest, TheCaptionAndTheLabelShowTheSearchWhileItRuns) {
+  const std::string input = dir.Write("input.bz2", Planted(1000, {10, 500}));
+  std::string caption, position;
+  bool busy = false;
+  DuringTheNextMessagePass([&] {
+    caption = gBzip010->Caption();
+    position = gBzip010->lxShow3->Caption();
+    busy = gBzip010->bBusy;
+  });
+
+  Splits(input);
+
+  EXPECT_EQ(caption, "Pelmora - Search splits from BZ2 file");
+  EXPECT_EQ(position, PositionAfter(10));
+  EXPECT_TRUE(busy);
+  ExpectIdle();
+  EXPECT_EQ(gBzip010->lxShow3->Caption(), PositionAfter(500));
+}
+
+TEST_F(SplitSearchTest, TheLogWindowIsCreatedOnceClearedForTheNextSearchAndRecreatedAfterAClose) {
+  const std::string first = dir.Write("first.bz2", Planted(1000, {10, 500}));
+  const std::string second = dir.Write("second.bz2", Planted(1000, {20}));
+  ASSERT_EQ(gDbg011, nullptr);
+
+  EXPECT_EQ(Splits(first), Log(first, {10, 500}));
+  const QPointer<TDbg011> log = gDbg011;
+  ASSERT_FALSE(log.isNull());
+  EXPECT_TRUE(log->isVisible());
+  EXPECT_TRUE(gBzip010->isVisible());
+
+  EXPECT_EQ(Splits(second), Log(second, {20}));
+  EXPECT_EQ(gDbg011, log.data());
+
+  gDbg011->close();
+  Application.ProcessMessages();
+  ASSERT_TRUE(log.isNull());
+  ASSERT_EQ(gDbg011, nullptr);
+
+  EXPECT_EQ(Splits(first), Log(first, {10, 500}));
+  ASSERT_NE(gDbg011, nullptr);
+  EXPECT_TRUE(gDbg011->isVisible());
+}
+
+TEST_F(SplitSearchTest, ClosingTheLogWindowDuringTheSearchEndsIt) {
+  std::vector<std::size_t> hits;
+  for (std::size_t at = 10; at < 5000; at += 50) hits.push_back(at);
+  const std::string input = dir.Write("input.bz2", Planted(5000, hits));
+  DuringTheNextMessagePass([] { gDbg011->close(); });
+
+  gBzip010->ciFil->SetText(input);
+  gBzip010->ExecCmd(2);
+
+  EXPECT_EQ(gDbg011, nullptr);
+  // The window goes once the pending events are handled: during that pass or the next.
+  const std::string shown = gBzip010->lxShow3->Caption();
+  EXPECT_TRUE(shown == PositionAfter(10) || shown == PositionAfter(60)) << shown;
+  ExpectIdle();
+  std::vector<std::int64_t> all(hits.begin(), hits.end());
+  EXPECT_EQ(Splits(input), Log(input, all)) << "a new search in a new window";
+}
+
+TEST_F(SplitSearchTest, TheCancelQuestionDuringAMessagePassStopsTheSearchOnYes) {
+  const std::string input = dir.Write("input.bz2", Planted(200000, {10, 60000, 120000, 199000}));
+  struct Case {
+    int answer;
+    std::vector<std::int64_t> listed;
+  };
+  for (const Case& c : {Case{IDYES, {10}}, Case{IDNO, {10, 60000, 120000, 199000}}}) {
+    SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+    machine.boxes.clear();
+    machine.answers = {c.answer};
+    DuringTheNextMessagePass([] { gBzip010->ExecCmd(2); });
+
+    EXPECT_EQ(Splits(input), Log(input, c.listed));
+
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].text, "This Pelmora copy is reserved, wish to cancel ?");
+    EXPECT_EQ(machine.boxes[0].flags & ~static_cast<unsigned>(MB_TASKMODAL), static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+    ExpectIdle();
+  }
+  EXPECT_EQ(Splits(input), Log(input, {10, 60000, 120000, 199000})) << "a new search starts at once";
+}
+
+// Linux has no mandatory share modes, so another program writing to the input cannot keep it
+// closed; running out of descriptors does.
+TEST_F(SplitSearchTest, AnInputThatCannotBeOpenedLeavesTheLogShownClearedAndEmpty) {
+  const std::string input = dir.Write("input.bz2", Planted(1000, {10}));
+  ASSERT_EQ(Splits(input), Log(input, {10}));
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+
+  gBzip010->ExecCmd(2);
+
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+  ASSERT_NE(gDbg011, nullptr);
+  EXPECT_TRUE(gDbg011->isVisible());
+  EXPECT_TRUE(machine.boxes.empty());
+  ExpectIdle();
+}
+
+}  // namespace
