@@ -117,9 +117,10 @@ SearchRun RunSplits(TBzip010& window, const std::string& input) {
   Application.ProcessMessages();
   const auto start = std::chrono::steady_clock::now();
   window.ExecCmd(2);
+  if (!gDbg011) throw std::runtime_error("the search left no log window");
+  gDbg011->eLog->FlushLines();  // the time until every line stands in the view
   SearchRun run;
   run.seconds = Seconds(start);
-  if (!gDbg011) throw std::runtime_error("the search left no log window");
   TStrings& log = gDbg011->eLog->Lines();
   for (int i = 1; i < log.Count(); ++i) run.lines.push_back(log.Strings(i));
   return run;
