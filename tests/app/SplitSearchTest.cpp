@@ -8,8 +8,6 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QMetaObject>
@@ -23,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include "tests/support/OrdinaryUser.h"
 
 namespace {
 
@@ -336,18 +338,13 @@ TEST_F(SplitSearchTest, TheCancelQuestionDuringAMessagePassStopsTheSearchOnYes) 
 TEST_F(SplitSearchTest, AnInputThatCannotBeOpenedLeavesTheLogShownClearedAndEmpty) {
   const std::string input = dir.Write("input.bz2", Planted(1000, {10}));
   ASSERT_EQ(Splits(input), Log(input, {10}));
-  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit none = saved;
-  none.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-
-  gBzip010->ExecCmd(2);
-
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0711), 0);  // the name can be looked up, the file not read
+  ASSERT_EQ(::chmod(input.c_str(), 0), 0);
+  {
+    OrdinaryUser user;
+    if (!user.Active()) GTEST_SKIP() << "file modes do not bind for this process";
+    gBzip010->ExecCmd(2);
+  }
   EXPECT_EQ(LogLines(), std::vector<std::string>{});
   ASSERT_NE(gDbg011, nullptr);
   EXPECT_TRUE(gDbg011->isVisible());
