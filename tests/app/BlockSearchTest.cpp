@@ -5,6 +5,7 @@
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
@@ -81,16 +82,10 @@ TEST(FindBlockMagic, ProbesOnlyThePositionsWhoseSixBytesLieUpToLast) {
 class BeginSearchTest : public testing::Test {
 protected:
   BeginSearchTest() {
-    AppIniFile = dir.File("pelmora.Ini");
     std::filesystem::create_directory(outFolder);
     for (TEdit* field : {window->eEnd, window->eSiz}) field->SetText("");
   }
-  ~BeginSearchTest() override {
-    window->Free();
-    delete SettingsList;
-    SettingsList = nullptr;
-    AppIniFile = savedIniFile_;
-  }
+  ~BeginSearchTest() override { window->Free(); }
 
   // The Begin chunk: a two-hundredth of the free memory.
   void SetBeginChunk(std::uint64_t bytes) { machine.availablePhysicalMemory = 200 * bytes; }
@@ -120,9 +115,9 @@ protected:
   }
 
   ScriptedMachine machine;
-  TempDir dir;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
   const std::string outFolder = dir.File("out");
-  const std::string savedIniFile_ = AppIniFile;
   TBzip010* const window = NewForm<TBzip010>();
 };
 

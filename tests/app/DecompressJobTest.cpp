@@ -4,6 +4,7 @@
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <signal.h>
@@ -146,16 +147,10 @@ void ExpectPiecesOf(const std::vector<Piece>& pieces, const std::string& text, s
 class DecompressJobTest : public testing::Test {
  protected:
   DecompressJobTest() {
-    AppIniFile = dir.File("pelmora.Ini");
     std::filesystem::create_directory(outFolder);
     for (TEdit* field : {window->eBeg, window->eEnd, window->eSiz}) field->SetText("");
   }
-  ~DecompressJobTest() override {
-    window->Free();
-    delete SettingsList;
-    SettingsList = nullptr;
-    AppIniFile = savedIniFile_;
-  }
+  ~DecompressJobTest() override { window->Free(); }
 
   // Runs the job of the Decomp button; the pieces go to the output folder. Returns the status line.
   std::string Decompress(const std::string& input, const std::string& maxSize = "",
@@ -187,9 +182,9 @@ class DecompressJobTest : public testing::Test {
   }
 
   ScriptedMachine machine;
-  TempDir dir;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
   const std::string outFolder = dir.File("out");
-  const std::string savedIniFile_ = AppIniFile;
   TBzip010* const window = NewForm<TBzip010>();
   std::mt19937 random{20240611};
 };

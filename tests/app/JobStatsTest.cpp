@@ -6,6 +6,7 @@
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <QMetaObject>
@@ -34,13 +35,7 @@ std::string Digits(const std::string& caption) {
 
 class JobStatsTest : public testing::Test {
  protected:
-  JobStatsTest() { AppIniFile = dir.File("pelmora.Ini"); }
-  ~JobStatsTest() override {
-    window->Free();
-    delete SettingsList;
-    SettingsList = nullptr;
-    AppIniFile = savedIniFile_;
-  }
+  ~JobStatsTest() override { window->Free(); }
 
   // A job state as the decode loop leaves it after `elapsed` milliseconds.
   void Prepare(std::int64_t inputSize, std::int64_t bytesRead, std::int64_t bytesWritten, std::uint32_t elapsed) {
@@ -64,9 +59,9 @@ class JobStatsTest : public testing::Test {
   }
 
   ScriptedMachine machine;
-  TempDir dir;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
   const std::string out = dir.File("out");
-  const std::string savedIniFile_ = AppIniFile;
   TBzip010* const window = NewForm<TBzip010>();
   TDecompressJob job{*window};
 };

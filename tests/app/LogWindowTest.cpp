@@ -5,6 +5,7 @@
 #include "system/rxCtlSx30.h"
 #include "system/xtSys30.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -79,21 +80,8 @@ std::vector<std::string> Ticked(const TPopupMenu* menu) {
 // application's main window, then the log window created into gDbg011.
 class LogWindowTest : public testing::Test {
 protected:
-  LogWindowTest() : savedIniFile_(AppIniFile) {
-    ResetSettingsList();
-    AppIniFile = dir.File("pelmora.Ini");
-    Application.CreateForm(gBzip010);
-  }
-  ~LogWindowTest() override {
-    Application.DestroyForms();
-    ResetSettingsList();
-    AppIniFile = savedIniFile_;
-  }
-
-  static void ResetSettingsList() {
-    delete SettingsList;
-    SettingsList = nullptr;
-  }
+  LogWindowTest() { Application.CreateForm(gBzip010); }
+  ~LogWindowTest() override { Application.DestroyForms(); }
 
   static TDbg011* OpenLog() {
     Application.CreateForm(gDbg011);
@@ -113,10 +101,8 @@ protected:
   std::string Settings() const { return dir.Read("pelmora.Ini"); }
 
   ScriptedMachine machine;
-  TempDir dir;
-
-private:
-  std::string savedIniFile_;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(LogWindowTest, ItIsCreatedHiddenAtItsDesignPlaceWithThePanelsAroundTheLog) {

@@ -4,6 +4,7 @@
 #include "system/IniText.h"
 #include "system/xtSys30.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -49,21 +50,10 @@ void Retype(TEdit* field, const std::string& text) {
 
 class MainWindowTest : public testing::Test {
 protected:
-  MainWindowTest() : savedIniFile_(AppIniFile) {
-    ResetSettingsList();
-    AppIniFile = dir.File("pelmora.Ini");
-  }
   ~MainWindowTest() override {
     for (const QPointer<TBzip010>& w : windows_)
       if (w) w->Free();
-    ResetSettingsList();
-    AppIniFile = savedIniFile_;
     gBzip010 = nullptr;
-  }
-
-  static void ResetSettingsList() {
-    delete SettingsList;
-    SettingsList = nullptr;
   }
 
   TBzip010* OpenWindow() {
@@ -98,10 +88,10 @@ protected:
   }
 
   ScriptedMachine machine;
-  TempDir dir;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
 
 private:
-  std::string savedIniFile_;
   std::vector<QPointer<TBzip010>> windows_;
 };
 

@@ -6,6 +6,7 @@
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <unistd.h>
@@ -70,21 +71,8 @@ std::string PositionAfter(std::int64_t hit) {
 // log window comes and goes in gDbg011.
 class SplitSearchTest : public testing::Test {
 protected:
-  SplitSearchTest() {
-    ResetSettingsList();
-    AppIniFile = dir.File("pelmora.Ini");
-    Application.CreateForm(gBzip010);
-  }
-  ~SplitSearchTest() override {
-    Application.DestroyForms();
-    ResetSettingsList();
-    AppIniFile = savedIniFile_;
-  }
-
-  static void ResetSettingsList() {
-    delete SettingsList;
-    SettingsList = nullptr;
-  }
+  SplitSearchTest() { Application.CreateForm(gBzip010); }
+  ~SplitSearchTest() override { Application.DestroyForms(); }
 
   // The split search's chunk: a fifth of the free memory.
   void SetChunk(std::uint64_t bytes) { machine.availablePhysicalMemory = 5 * bytes; }
@@ -115,10 +103,8 @@ protected:
   }
 
   ScriptedMachine machine;
-  TempDir dir;
-
-private:
-  std::string savedIniFile_ = AppIniFile;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(SplitSearchTest, ListsExactlyThePositionsOfAPlainScan) {

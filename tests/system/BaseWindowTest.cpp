@@ -5,6 +5,7 @@
 #include "system/xtSys30.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
@@ -81,22 +82,11 @@ const std::string kStoredSection = "[Probe]\r\nLeft=100\r\nTop=120\r\nRight=400\
 
 class BaseWindowTest : public testing::Test {
 protected:
-  BaseWindowTest() : savedIniFile_(AppIniFile) {
-    ResetSettingsList();
-    AppIniFile = dir.File("pelmora.Ini");
-    gProbe = nullptr;
-  }
+  BaseWindowTest() { gProbe = nullptr; }
   ~BaseWindowTest() override {
     for (TProbe* w : windows_)
       if (w) w->Free();
-    ResetSettingsList();
-    AppIniFile = savedIniFile_;
     gProbe = nullptr;
-  }
-
-  static void ResetSettingsList() {
-    delete SettingsList;
-    SettingsList = nullptr;
   }
 
   TProbe* NewProbe(std::uint8_t options = 0) {
@@ -115,10 +105,10 @@ protected:
   }
 
   ScriptedMachine machine;
-  TempDir dir;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
 
 private:
-  std::string savedIniFile_;
   std::vector<QPointer<TProbe>> windows_;
 };
 

@@ -5,6 +5,7 @@
 #include "system/xtSys30.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
@@ -52,19 +53,6 @@ std::vector<std::string> Lines(const TStrings& list) {
 
 class PlacementTest : public testing::Test {
 protected:
-  PlacementTest() : savedIniFile_(AppIniFile) { ResetSettingsList(); }
-  ~PlacementTest() override {
-    ResetSettingsList();
-    AppIniFile = savedIniFile_;
-  }
-
-  void SetUp() override { AppIniFile = dir.File("pelmora.Ini"); }
-
-  static void ResetSettingsList() {
-    delete SettingsList;
-    SettingsList = nullptr;
-  }
-
   // A hidden sizeable window named `name`, its normal rectangle at `at`.
   static FormPtr Window(const std::string& name, Edges at = {100, 120, 400, 320}) {
     FormPtr form(NewForm<TForm>());
@@ -77,10 +65,8 @@ protected:
   std::string Settings() const { return dir.Read("pelmora.Ini"); }
 
   ScriptedMachine machine;
-  TempDir dir;
-
-private:
-  std::string savedIniFile_;
+  SettingsFileScope settings;
+  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(PlacementTest, StoredEdgesArePulledBackToFivePixelsOnTheDesktopKeepingTheSize) {
@@ -237,7 +223,7 @@ TEST_F(PlacementTest, WithoutAUsableFileTheWindowKeepsItsPlacementPulledOntoTheD
     EXPECT_EQ(SettingsList->Count(), 0);
     EXPECT_EQ(NormalEdges(*form), (Edges{w - 5, 40, w + 295, 240}));
     EXPECT_EQ(form->WindowState(), wsNormal);
-    ResetSettingsList();
+    SettingsFileScope::ResetSettingsList();
   }
   EXPECT_TRUE(machine.boxes.empty());
 }
@@ -333,7 +319,7 @@ TEST_F(PlacementTest, AFileThatCannotBeReadStopsRestoreAndSaveWithTheListEmpty) 
     }
     EXPECT_EQ(SettingsList->Count(), 0);
     EXPECT_EQ(NormalEdges(*form), (Edges{100, 120, 400, 320}));
-    ResetSettingsList();
+    SettingsFileScope::ResetSettingsList();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "system/EntityTables.h"
 #include "tests/support/ScriptedMachine.h"
+#include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -322,8 +323,7 @@ TEST_F(StartupTest, StartUpBuildsTheEntityTablesAndShutdownEmptiesEverything) {
   // The settings list outlives the module.
   ASSERT_EQ(SettingsList, settings);
   EXPECT_EQ(SettingsList->GetCount(), 1);
-  delete SettingsList;
-  SettingsList = nullptr;
+  SettingsFileScope::ResetSettingsList();
 }
 
 TEST_F(StartupTest, TheModuleStartUpWorksOnlyTheFirstTime) {
