@@ -1,15 +1,17 @@
-// The line-numbered text view: an editable, unwrapped QPlainTextEdit with a line-number gutter on
-// its left. Its line list keeps the lines itself and answers at once; lines added to the end reach
-// the widget in batches a little later, from the event loop, so a job that adds one line and then
-// passes messages does not lay out and paint the view for every line. Text() brings the widget up
-// to date first. What the user types goes back into the line list.
+// The line-numbered text view: an editable, unwrapped view of its line list, in a fixed-pitch
+// font, with a line-number gutter on its left. The line list is the only store of the text; the
+// view paints just the lines in sight, so adding a line costs no layout. The scroll ranges and
+// the paint that follow added lines come together a little later, from the event loop, so a job
+// that adds one line and then passes messages does not repaint for every line. Columns count
+// characters of the UTF-8 lines; the caret stands on a character boundary.
 #pragma once
 
 #include "platform/ui/StdCtrls.h"
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,37 +32,71 @@ private:
   friend class TSynEdit;
   TSynEdit& edit_;
   std::vector<std::string> lines_;
-  std::size_t shown_ = 0;  // the leading lines that the widget holds already
 };
 
-class TSynEdit : public QPlainTextEdit, public TControl {
+class TSynEdit : public QAbstractScrollArea, public TControl {
 public:
   static constexpr int kGutterWidth = 20;
+  static constexpr int kMaxColumns = 32767;
 
   explicit TSynEdit(QWidget* parent);
   TStrings& Lines() { return lines_; }
-  // The widget's text, lines separated by LF, once the pending lines are in.
-  std::string Text();
-  // Puts the pending lines into the widget now.
+  // The lines separated by LF.
+  std::string Text() const;
+  // Brings the scroll ranges up to date with the added lines and repaints now.
   void FlushLines();
+  // The caret's line and byte offset in that line.
+  int CaretLine() const { return caretLine_; }
+  std::size_t CaretByte() const { return caretByte_; }
+  void MoveCaretToStart();
 
 protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   class Gutter;
   friend class TSynEditLines;
-  friend class Gutter;
 
-  void LinesAppended();
-  void LinesReplaced();
-  void LinesCleared();
-  // Takes the widget's text back into the line list after an edit by the user.
-  void TakeUserEdit();
+  // From the line list.
+  void LineAdded();
+  void LinesChanged();
+
+  void ApplyAdded();
+  void UpdateScrollRanges();
+  void RepaintAll();
+  void MeasureFont();
+  int TopLine() const;
+  int FullRows() const;
+  int FullColumns() const;
   void PaintGutter(QPaintEvent* event);
+
+  bool MoveCaret(int key);
+  bool EditAtCaret(QKeyEvent* event);
+  void InsertAtCaret(const std::string& text);
+  void Backspace();
+  void DeleteForward();
+  void SplitLine();
+  void EnsureLine();
+  void PlaceCaret(int line, int column);
+  void KeepCaretInside();
+  void ScrollToCaret();
 
   TSynEditLines lines_;
   Gutter* gutter_;
-  QTimer flushTimer_;
-  bool writing_ = false;  // the widget's text is being changed from the line list
+  QTimer addedTimer_;
+  std::size_t longest_ = 0;      // bytes of the longest line, at most kMaxColumns
+  std::size_t shownCount_ = 0;   // the line count the scroll ranges were last set for
+  int lineHeight_ = 1;
+  int charWidth_ = 1;
+  int caretLine_ = 0;
+  std::size_t caretByte_ = 0;
+  int wantedColumn_ = 0;  // the column that up and down moves keep to
 };

@@ -345,9 +345,9 @@ TEST_F(LogWindowTest, TheLogIsClearedAndAppendedLineByLineAndTakesWhatTheUserTyp
   EXPECT_EQ(w->eLog->Text(), "/data/file.bz2\n 4");
   lines.Add(" 9000");
   PassMessagesFor(std::chrono::milliseconds(200));
-  EXPECT_EQ(FromQt(w->eLog->toPlainText()), "/data/file.bz2\n 4\n 9000") << "the pending line reaches the view";
+  EXPECT_EQ(w->eLog->Text(), "/data/file.bz2\n 4\n 9000") << "the pending line reaches the view";
 
-  w->eLog->moveCursor(QTextCursor::Start);
+  w->eLog->MoveCaretToStart();
   w->eLog->setFocus();
   Type(w->eLog, ">");
   lines.Add(" 12");
@@ -380,7 +380,9 @@ TEST_F(LogWindowTest, FiftyThousandLinesWithMessagesPassedAfterEachStayFast) {
   EXPECT_EQ(lines.Count(), 50001);
   EXPECT_EQ(lines.Get(50000), " 350000");
   w->eLog->FlushLines();
-  EXPECT_EQ(w->eLog->blockCount(), 50001);
+  EXPECT_EQ(w->eLog->Lines().Count(), 50001);
+  const QScrollBar* vertical = w->eLog->verticalScrollBar();
+  EXPECT_EQ(vertical->maximum() + vertical->pageStep(), 50001) << "the scroll range takes every line";
   EXPECT_EQ(w->eLog->verticalScrollBar()->value(), 0) << "appending leaves the view where it was";
 }
 
@@ -426,6 +428,136 @@ TEST(ControlClasses, TheAddedPropertiesStartAtTheirDefaultsAndAlignmentPlacesThe
   parent.resize(300, 100);
   EXPECT_EQ(combo.geometry(), QRect(0, 18, 165, 82));
   EXPECT_EQ(button.geometry(), QRect(265, 18, 35, 82));
+}
+
+
+// A line view of its own, shown, with room for about ten lines of forty columns.
+struct LineView {
+  explicit LineView(const std::vector<std::string>& lines) {
+    QFont fixed("Monospace");
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPixelSize(13);
+    edit.setFont(fixed);
+    const QFontMetrics metrics(fixed);
+    rowHeight = metrics.lineSpacing();
+    columnWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    edit.resize(TSynEdit::kGutterWidth + 40 * columnWidth, 10 * rowHeight + 30);
+    parent.show();
+    for (const std::string& line : lines) edit.Lines().Add(line);
+    edit.FlushLines();
+    edit.setFocus();
+  }
+
+  void Press(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&edit, &press);
+  }
+
+  void ClickAt(int line, int column) {
+    const QPointF at(2 + column * columnWidth + 1, line * rowHeight + rowHeight / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, edit.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &press);
+  }
+
+  QWidget parent;
+  TSynEdit edit{&parent};
+  int rowHeight = 0;
+  int columnWidth = 0;
+};
+
+TEST(LineView, KeysMoveTheCaretAndEditTheLinesInPlace) {
+  using Keys = std::function<void(LineView&)>;
+  struct Case {
+    const char* name;
+    std::vector<std::string> start;
+    Keys keys;
+    std::vector<std::string> lines;
+    int caretLine;
+    std::size_t caretByte;
+  };
+  const Case cases[] = {
+      {"typing at the end", {"abc", "de"}, [](LineView& v) { v.Press(Qt::Key_End); Type(&v.edit, "x!"); },
+       {"abcx!", "de"}, 0, 5},
+      {"Enter splits the line", {"abc", "de"}, [](LineView& v) { v.Press(Qt::Key_Right); v.Press(Qt::Key_Right); v.Press(Qt::Key_Return, "\r"); },
+       {"ab", "c", "de"}, 1, 0},
+      {"Delete at a line's end joins the next", {"abc", "de"}, [](LineView& v) { v.Press(Qt::Key_End); v.Press(Qt::Key_Delete); },
+       {"abcde"}, 0, 3},
+      {"Delete takes the character after the caret", {"abc"}, [](LineView& v) { v.Press(Qt::Key_Delete); },
+       {"bc"}, 0, 0},
+      {"Backspace at a line's start joins the previous", {"abc", "de"}, [](LineView& v) { v.Press(Qt::Key_Down); v.Press(Qt::Key_Backspace); },
+       {"abcde"}, 0, 3},
+      {"Backspace takes a whole multi-byte character", {"a\xC3\xA9"}, [](LineView& v) { v.Press(Qt::Key_End); v.Press(Qt::Key_Backspace); },
+       {"a"}, 0, 1},
+      {"Backspace and Left stop at the first line's start", {"abc"}, [](LineView& v) { v.Press(Qt::Key_Backspace); v.Press(Qt::Key_Left); v.Press(Qt::Key_Up); Type(&v.edit, "x"); },
+       {"xabc"}, 0, 1},
+      {"Tab types spaces to the next tab stop", {"abc"}, [](LineView& v) { v.Press(Qt::Key_Right); v.Press(Qt::Key_Tab, "\t"); },
+       {"a       bc"}, 0, 8},
+      {"Right at a line's end goes to the next line", {"abc", "de"}, [](LineView& v) { v.Press(Qt::Key_End); v.Press(Qt::Key_Right); Type(&v.edit, "x"); },
+       {"abc", "xde"}, 1, 1},
+      {"Down keeps the column as far as the line goes", {"abcd", "e", "fghij"}, [](LineView& v) { v.Press(Qt::Key_End); v.Press(Qt::Key_Down); v.Press(Qt::Key_Down); Type(&v.edit, "x"); },
+       {"abcd", "e", "fghixj"}, 2, 5},
+      {"Home goes to the line's start", {"abc"}, [](LineView& v) { v.Press(Qt::Key_End); v.Press(Qt::Key_Home); Type(&v.edit, "x"); },
+       {"xabc"}, 0, 1},
+      {"a control key types nothing", {"abc"}, [](LineView& v) { v.Press(Qt::Key_C, "c", Qt::ControlModifier); },
+       {"abc"}, 0, 0},
+      {"an empty view takes what is typed", {}, [](LineView& v) { Type(&v.edit, "x"); v.Press(Qt::Key_Return, "\r"); },
+       {"x", ""}, 1, 0},
+      {"a click places the caret", {"abc", "defg"}, [](LineView& v) { v.ClickAt(1, 2); Type(&v.edit, "x"); },
+       {"abc", "dexfg"}, 1, 3},
+      {"a click below the last line goes to the last line", {"abc", "de"}, [](LineView& v) { v.ClickAt(5, 9); Type(&v.edit, "x"); },
+       {"abc", "dex"}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineView view(c.start);
+    c.keys(view);
+    EXPECT_EQ(Lines(&view.edit), c.lines);
+    EXPECT_EQ(view.edit.CaretLine(), c.caretLine);
+    EXPECT_EQ(view.edit.CaretByte(), c.caretByte);
+  }
+}
+
+TEST(LineView, PagingScrollsToTheCaretAndAppendingLeavesTheViewWhereItIs) {
+  std::vector<std::string> start;
+  for (int i = 0; i < 100; ++i) start.push_back(std::to_string(i));
+  LineView view(start);
+  const QScrollBar* vertical = view.edit.verticalScrollBar();
+  const int rows = vertical->pageStep();
+  ASSERT_GT(rows, 1);
+  EXPECT_EQ(vertical->maximum(), 100 - rows);
+
+  view.Press(Qt::Key_PageDown);
+  view.Press(Qt::Key_PageDown);
+  EXPECT_EQ(view.edit.CaretLine(), 2 * rows);
+  EXPECT_EQ(vertical->value(), rows + 1) << "the caret's line is the last one in sight";
+  for (int i = 0; i < 1000; ++i) view.edit.Lines().Add(std::string(i % 50, 'x'));
+  view.edit.FlushLines();
+  EXPECT_EQ(vertical->value(), rows + 1);
+  EXPECT_EQ(vertical->maximum(), 1100 - rows);
+  EXPECT_EQ(view.edit.horizontalScrollBar()->maximum(), 50 - view.edit.horizontalScrollBar()->pageStep())
+      << "the longest line and the caret's place after it";
+  view.Press(Qt::Key_PageUp);
+  EXPECT_EQ(view.edit.CaretLine(), rows);
+  EXPECT_EQ(vertical->value(), rows) << "the caret's line is the first one in sight";
+  view.Press(Qt::Key_Up);
+  EXPECT_EQ(vertical->value(), rows - 1) << "moving above the view scrolls it";
+}
+
+TEST(LineView, ItPaintsTheShadedGutterWithItsBorderAndTheLinesInSight) {
+  LineView view({"MMMMMMMM", "second"});
+  const QImage image = view.edit.grab().toImage();
+  const QRect area = view.edit.contentsRect();
+  const QColor shade = image.pixelColor(area.left(), area.top() + 1);
+  EXPECT_GE(shade.red(), 0xD5);
+  EXPECT_LE(shade.red(), 0xE8);
+  EXPECT_GT(shade.red(), shade.green()) << "the gutter's lilac shading";
+  EXPECT_EQ(image.pixelColor(area.left() + TSynEdit::kGutterWidth - 1, area.top() + 1), QColor(Qt::white));
+  const QColor background = image.pixelColor(area.right() - 1, area.top() + 1);
+  bool textInk = false;
+  for (int x = area.left() + TSynEdit::kGutterWidth + 2; x < area.left() + TSynEdit::kGutterWidth + 40; ++x)
+    for (int y = area.top(); y < area.top() + view.rowHeight; ++y) textInk |= image.pixelColor(x, y) != background;
+  EXPECT_TRUE(textInk) << "the first line is drawn";
 }
 
 }  // namespace
