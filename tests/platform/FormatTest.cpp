@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/FormatSettingsGuard.h"
@@ -201,9 +203,11 @@ std::string LocalTimeText(std::time_t t) {
 }
 
 TEST(Now, IsTheLocalTimeOfTheSystemClock) {
-  const std::time_t before = std::time(nullptr);
+  // The same clock as Now(): time() reads a coarser one that may still show the second before.
+  const auto seconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = seconds();
   const std::string now = FormatDateTime("yyyy-mm-dd hh:nn:ss", Now());
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = seconds();
   std::vector<std::string> possible;
   for (std::time_t t = before; t <= after; ++t) possible.push_back(LocalTimeText(t));
   EXPECT_NE(std::find(possible.begin(), possible.end(), now), possible.end()) << now << " vs " << possible.front();
