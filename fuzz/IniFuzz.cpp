@@ -290,10 +290,15 @@ void FindStep(Steering& s, TStringList& list) {
   CheckFound(before, section, key, occurrence, flags, f);
 }
 
-// The value text of a key line found with flags 0, cut at its comment unless IniNoComment.
+// The value text of a key line found with flags 0, cut at its comment unless IniNoComment; the
+// blanks just before a comment are no part of it.
 std::string ValueTextOf(const std::string& line, std::int32_t sepPos, std::uint8_t flags) {
   std::string value = line.substr(static_cast<std::size_t>(sepPos));
-  if (!(flags & IniNoComment)) value = value.substr(0, value.find(';'));
+  if (flags & IniNoComment) return value;
+  const std::size_t comment = value.find(';');
+  if (comment == std::string::npos) return value;
+  value.resize(comment);
+  while (!value.empty() && value.back() == ' ') value.pop_back();
   return value;
 }
 
@@ -431,19 +436,9 @@ void WriteStep(Steering& s, TStringList& list) {
   if (!IsPlainSection(section) || !IsPlainName(key) || occurrence > 1 || !ReadsBack(value)) return;
   const Kind kind = KindOfCode(value.VarType());
   const std::int32_t readType = kind == Kind::Empty || kind == Kind::Unsupported ? varString : value.VarType();
-  // A replaced value is padded with blanks up to its comment's column. An integer allows no
-  // trailing blank, and a Boolean is False only for the exact text "0": the two ways a plain write
-  // does not read back.
-  const std::string valueText = f.line >= 0 ? ValueTextOf(list.Get(f.line), f.sepPos, 0) : std::string();
-  const bool padded = !valueText.empty() && valueText.back() == ' ';
-  try {
-    const Variant read = IniReadValue(&list, section, key, Variant(), readType, 0, 0);
-    Check(!(padded && kind == Kind::Integer));
-    if (padded && kind == Kind::Boolean) Check(read.AsBool());
-    else CheckReadBack(value, read);
-  } catch (const EConvertError&) {
-    Check(padded && kind == Kind::Integer);
-  }
+  // A replaced value is padded with blanks up to its comment's column; it still reads back.
+  const Variant read = IniReadValue(&list, section, key, Variant(), readType, 0, 0);
+  CheckReadBack(value, read);
 }
 
 void ReadListStep(Steering& s, TStringList& list) {
