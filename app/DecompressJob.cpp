@@ -106,7 +106,6 @@ bool TDecompressJob::Prepare() {
     w.lInfo->SetCaption("Error : Initialization failed code = " + IntToStr(rc));
     return false;
   }
-  decoderStarted_ = true;
   StartTick = LastTick = GetTickCount();
   return true;
 }

@@ -66,7 +66,6 @@ private:
   TBzip010& window_;
   std::string inputName_;
   bz_stream stream_{};
-  bool decoderStarted_ = false;
   std::unique_ptr<TStream64> piece_;
   std::string pieceName_;
   std::int64_t pieceNumber_ = 0;
