@@ -12,12 +12,6 @@ const std::uint8_t BlockMagic[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
 
 namespace {
 
-std::string Position(std::int64_t position) {
-  Currency amount;
-  if (!TryCurrencyFromInt64(position, amount)) return IntToStr(position);
-  return FormatCurr("### ### ### ### ##0 ", amount);
-}
-
 bool MagicAt(const std::uint8_t* p) { return std::memcmp(p, BlockMagic, sizeof BlockMagic) == 0; }
 
 }  // namespace
@@ -47,12 +41,12 @@ void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
   for (;;) {
     if (job.Input->SetPosition64(s) < 0) return;
     const std::int32_t n = job.Input->Read(job.InBuf.data(), static_cast<std::int32_t>(chunk));
-    window.lxShow3->SetCaption(Position(s + n));
+    window.lxShow3->SetCaption(FormatNumber(NumberPattern, s + n));
     Application.ProcessMessages();
     if (window.CancelRequested()) return;
     const std::int64_t r = n >= 6 ? FindBlockMagic(n - 6, job.InBuf.data(), n - 1, 1) : -1;
     if (r >= 0) {
-      MsgShow(Variant("Found from position " + Position(s + r)));
+      MsgShow(Variant("Found from position " + FormatNumber(NumberPattern, s + r)));
       return;
     }
     if (s == 0) return;

@@ -11,6 +11,13 @@
 
 TBzip010* gBzip010 = nullptr;
 
+const char* const NumberPattern = "### ### ### ### ##0 ";
+
+std::string FormatNumber(const char* pattern, std::int64_t value) {
+  Currency amount;
+  return TryCurrencyFromInt64(value, amount) ? FormatCurr(pattern, amount) : IntToStr(value);
+}
+
 namespace {
 
 const char* const kSection = "Bzip010";
@@ -296,9 +303,9 @@ void TBzip010::AddToHistory(const std::string& text, TStrings& items) {
 void TBzip010::eSiz_Exit(TObject* sender) {
   std::int64_t number = 0;
   if (sender == eBeg && ReadNumberField(eBeg, ldBeg, kCurrencyLimit, number))
-    ldBeg->SetCaption(FormatCurr(kPositionPattern, Currency::FromScaled(number * Currency::Scale)));
+    ldBeg->SetCaption(FormatNumber(kPositionPattern, number));
   else if (sender == eEnd && ReadNumberField(eEnd, ldEnd, kCurrencyLimit, number))
-    ldEnd->SetCaption(FormatCurr(kPositionPattern, Currency::FromScaled(number * Currency::Scale)));
+    ldEnd->SetCaption(FormatNumber(kPositionPattern, number));
   else if (sender == eSiz && ReadNumberField(eSiz, ldSizGB, kCurrencyLimit * 1024, number))
     ldSizGB->SetCaption(FormatCurr(kGigabytePattern, MegabytesAsGigabytes(number)));
 }

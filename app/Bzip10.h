@@ -9,6 +9,11 @@
 
 #include <string>
 
+// Sizes, counts and positions as the window and its jobs show them: grouped by a currency pattern
+// such as NumberPattern; a value beyond the pattern format's range shows its plain digits.
+extern const char* const NumberPattern;  // "### ### ### ### ##0 "
+std::string FormatNumber(const char* pattern, std::int64_t value);
+
 class TBzip010 : public TDocCsu {
 public:
   TBzip010();

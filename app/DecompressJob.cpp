@@ -145,8 +145,7 @@ bool TDecompressJob::OpenStreams() {
     Fail(1, "Error : Failed to open input file");
     return false;
   }
-  Currency size;
-  w.liSiz->SetCaption(TryCurrencyFromInt64(InputSize, size) ? FormatCurr("### ### ### ### ##0 ", size) : "");
+  w.liSiz->SetCaption(FormatNumber(NumberPattern, InputSize));
   w.ldRat->SetCaption("0 ");
   if (BeginPos <= 0) {
     try {

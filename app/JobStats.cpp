@@ -11,11 +11,7 @@
 
 namespace {
 
-std::string N(std::int64_t value) {
-  Currency amount;
-  if (!TryCurrencyFromInt64(std::clamp(value, -NoLimit, NoLimit), amount)) return {};
-  return FormatCurr("### ### ### ### ##0 ", amount);
-}
+std::string N(std::int64_t value) { return FormatNumber(NumberPattern, value); }
 
 std::string Duration(std::int64_t ms) {
   std::string text;

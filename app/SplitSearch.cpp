@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::int64_t kMaxChunk = 51200;
 
-std::string PositionAfter(std::int64_t position) {
-  Currency amount;
-  return TryCurrencyFromInt64(position, amount) ? FormatCurr("### ### ### ##0", amount) : IntToStr(position);
-}
-
 // lxShow3 during the search: the position after the last hit. A new text costs the label a layout
 // request, and a window paints at most every 20 ms anyway, so the text goes onto the label at most
 // that often, at the first hit, and when the search ends, however it ends.
@@ -43,7 +38,7 @@ private:
 
   void Show() {
     if (pending_ < 0) return;
-    label_.SetCaption(PositionAfter(pending_));
+    label_.SetCaption(FormatNumber("### ### ### ##0", pending_));
     pending_ = -1;
     shownAt_ = GetTickCount();
   }

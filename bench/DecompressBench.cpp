@@ -6,13 +6,12 @@
 //   decompress_bench INPUT OUTDIR [MAX_MB [REPEATS]]  times both REPEATS (default 3) times, reports
 //                                                    the best of each; Max size defaults to 100
 #include "app/Bzip10.h"
+#include "bench/BenchSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "system/xtSys30.h"
 
-#include <QApplication>
 
-#include <bzlib.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMebibyte = 1024.0 * 1024.0;
 constexpr std::size_t kStreamText = 16 * 1024 * 1024;  // text per bzip2 stream of the made input
 
 // ---- the input ----
@@ -80,15 +77,6 @@ private:
   std::uint64_t millis_ = 0;
 };
 
-std::string Compress(const std::string& text) {
-  std::vector<char> packed(text.size() + text.size() / 100 + 600);
-  auto size = static_cast<unsigned>(packed.size());
-  const int rc = BZ2_bzBuffToBuffCompress(packed.data(), &size, const_cast<char*>(text.data()),
-                                          static_cast<unsigned>(text.size()), 9, 0, 0);
-  if (rc != BZ_OK) throw std::runtime_error("compression failed, code " + std::to_string(rc));
-  return std::string(packed.data(), size);
-}
-
 void MakeInput(const std::string& path, std::size_t megabytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot create " + path);
@@ -96,7 +84,7 @@ void MakeInput(const std::string& path, std::size_t megabytes) {
   std::size_t textBytes = 0, streams = 0;
   while (textBytes < megabytes * 1024 * 1024) {
     const std::string text = log.Lines(kStreamText);
-    out << Compress(text);
+    out << Compress(text, 9);
     textBytes += text.size();
     ++streams;
   }
@@ -107,10 +95,6 @@ void MakeInput(const std::string& path, std::size_t megabytes) {
 }
 
 // ---- measuring ----
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // User plus system time: beside the wall time it tells working from waiting (on the display, the disk).
 double CpuSeconds(const rusage& usage) {
@@ -258,23 +242,9 @@ int Usage() {
 }
 
 // A settings folder of its own, so the benchmark never touches the user's settings.
-struct SettingsFolder {
-  SettingsFolder() {
-    std::string pattern = (fs::temp_directory_path() / "decompress_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path = pattern;
-    AppIniFile = (path / "pelmora.Ini").string();
-  }
-  ~SettingsFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 int Bench(const std::string& input, const fs::path& outDir, const std::string& maxSize, int repeats) {
   const std::uintmax_t inputSize = fs::file_size(input);
-  SettingsFolder settings;
+  SettingsFolder settings("decompress_bench");
   TBzip010* window = nullptr;
   Application.CreateForm(window);
   window->Show();
@@ -314,12 +284,7 @@ int Bench(const std::string& input, const fs::path& outDir, const std::string& m
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qtApplication(argc, argv);
-  std::setlocale(LC_ALL, "");
-  LoadFormatSettings();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  try {
+  return RunDriver(argc, argv, "decompress_bench", [](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "--make") {
       if (args.size() < 2 || args.size() > 3) return Usage();
       MakeInput(args[1], args.size() == 3 ? std::stoul(args[2]) : 120);
@@ -329,8 +294,5 @@ int main(int argc, char** argv) {
     const int repeats = args.size() == 4 ? std::stoi(args[3]) : 3;
     if (repeats < 1) return Usage();
     return Bench(args[0], args[1], args.size() >= 3 ? args[2] : "100", repeats);
-  } catch (const std::exception& error) {
-    std::cerr << "decompress_bench: " << error.what() << "\n";
-    return 1;
-  }
+  });
 }

@@ -6,14 +6,13 @@
 //                                   streams of about 40 kB of text each, blocks of 100 kB
 //   split_bench INPUT [REPEATS]     times both REPEATS (default 3) times, reports the best of each
 #include "app/Bzip10.h"
+#include "bench/BenchSupport.h"
 #include "app/xgDbg11.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "system/xtSys30.h"
 
-#include <QApplication>
 
-#include <bzlib.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMebibyte = 1024.0 * 1024.0;
 constexpr const char* kGrepPattern = "\\x31\\x41\\x59\\x26\\x53\\x59";
 
 // ---- the input ----
@@ -59,15 +57,6 @@ std::string RandomText(std::uint64_t seed) {
   return text;
 }
 
-std::string Compress(const std::string& text) {
-  std::vector<char> packed(text.size() + text.size() / 100 + 600);
-  auto size = static_cast<unsigned>(packed.size());
-  const int rc = BZ2_bzBuffToBuffCompress(packed.data(), &size, const_cast<char*>(text.data()),
-                                          static_cast<unsigned>(text.size()), 1, 0, 0);
-  if (rc != BZ_OK) throw std::runtime_error("compression failed, code " + std::to_string(rc));
-  return std::string(packed.data(), size);
-}
-
 // Streams are compressed in batches on every core and written in order.
 void MakeInput(const std::string& path, std::size_t megabytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -80,7 +69,7 @@ void MakeInput(const std::string& path, std::size_t megabytes) {
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < cores; ++i)
       workers.emplace_back([&] {
-        for (std::size_t k; (k = next++) < batch.size();) batch[k] = Compress(RandomText(streams + k));
+        for (std::size_t k; (k = next++) < batch.size();) batch[k] = Compress(RandomText(streams + k), 1);
       });
     for (std::thread& worker : workers) worker.join();
     for (const std::string& stream : batch) {
@@ -95,10 +84,6 @@ void MakeInput(const std::string& path, std::size_t megabytes) {
 }
 
 // ---- measuring ----
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Reads the whole file once, so that every timed run finds it in the page cache.
 void WarmPageCache(const std::string& path) {
@@ -182,23 +167,9 @@ SearchRun RunGrepToPipe(const std::string& input) {
 double MegabytesPerSecond(std::uintmax_t bytes, double seconds) { return static_cast<double>(bytes) / kMebibyte / seconds; }
 
 // A settings folder of its own, so the benchmark never touches the user's settings.
-struct SettingsFolder {
-  SettingsFolder() {
-    std::string pattern = (fs::temp_directory_path() / "split_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path = pattern;
-    AppIniFile = (path / "pelmora.Ini").string();
-  }
-  ~SettingsFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 int Bench(const std::string& input, int repeats) {
   const std::uintmax_t size = fs::file_size(input);
-  SettingsFolder settings;
+  SettingsFolder settings("split_bench");
   Application.CreateForm(gBzip010);
   gBzip010->Show();
   Application.ProcessMessages();
@@ -241,12 +212,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qtApplication(argc, argv);
-  std::setlocale(LC_ALL, "");
-  LoadFormatSettings();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  try {
+  return RunDriver(argc, argv, "split_bench", [](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "--make") {
       if (args.size() < 2 || args.size() > 3) return Usage();
       MakeInput(args[1], args.size() == 3 ? std::stoul(args[2]) : 520);
@@ -256,8 +222,5 @@ int main(int argc, char** argv) {
     const int repeats = args.size() == 2 ? std::stoi(args[1]) : 3;
     if (repeats < 1) return Usage();
     return Bench(args[0], repeats);
-  } catch (const std::exception& error) {
-    std::cerr << "split_bench: " << error.what() << "\n";
-    return 1;
-  }
+  });
 }
