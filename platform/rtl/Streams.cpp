@@ -38,11 +38,13 @@ void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
 }
 
 std::int32_t THandleStream::Read(void* buffer, std::int32_t count) {
+  readError_ = 0;
   if (count <= 0) return 0;
   std::int32_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(handle_, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError_ = errno;
     if (n <= 0) break;
     done += static_cast<std::int32_t>(n);
   }

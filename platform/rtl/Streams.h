@@ -40,9 +40,13 @@ public:
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   std::int32_t Seek(std::int32_t offset, std::uint16_t origin) override;
   int Handle() const { return handle_; }
+  // The errno of the last Read when it stopped on a failure; 0 when it ended complete or at the
+  // file's end, so a short count alone does not tell the two apart.
+  int ReadError() const { return readError_; }
 
 protected:
   int handle_;
+  int readError_ = 0;
 };
 
 class TFileStream : public THandleStream {

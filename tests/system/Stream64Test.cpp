@@ -1,5 +1,6 @@
 #include "system/Stream64.h"
 
+#include "tests/support/ReadFault.h"
 #include "tests/support/TempDir.h"
 
 #include <unistd.h>
@@ -67,6 +68,28 @@ TEST_F(Stream64Test, FileSeek64CountsFromEachOrigin) {
   EXPECT_EQ(FileSeek64(stream.Handle(), FILE_BEGIN, k4GiB), k4GiB);
   EXPECT_EQ(FileSeek64(stream.Handle(), FILE_CURRENT, 10), k4GiB + 10);
   EXPECT_EQ(FileSeek64(stream.Handle(), FILE_END, -10), k5GiB - 10);
+}
+
+TEST_F(Stream64Test, AReadErrorIsToldApartFromTheFileEnd) {
+  const std::string path = dir.Write("data", std::string(1000, 'x'));
+  TStream64 stream(path, fmOpenRead);
+  char buffer[600];
+  ReadFault fault(path, 500);
+  EXPECT_EQ(stream.Read(buffer, 600), 500);  // what lies before the bad range, then the failure
+  EXPECT_EQ(stream.ReadError(), EIO);
+  EXPECT_EQ(stream.Read(buffer, 600), 0);
+  EXPECT_EQ(stream.ReadError(), EIO);
+  EXPECT_EQ(fault.Failures(), 2);
+}
+
+TEST_F(Stream64Test, TheFileEndIsNoReadError) {
+  const std::string path = dir.Write("data", std::string(100, 'x'));
+  TStream64 stream(path, fmOpenRead);
+  char buffer[600];
+  EXPECT_EQ(stream.Read(buffer, 600), 100);
+  EXPECT_EQ(stream.ReadError(), 0);
+  EXPECT_EQ(stream.Read(buffer, 600), 0);
+  EXPECT_EQ(stream.ReadError(), 0);
 }
 
 TEST_F(Stream64Test, AFailedMoveGivesMinusOne) {
