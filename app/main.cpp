@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
     Application.HandleException(error);
     exitCode = 1;
   }
-  modules.ShutDownStarted();
+  try {
+    modules.ShutDownStarted();
+  } catch (const std::exception& error) {
+    Application.HandleException(error);
+    exitCode = 1;
+  }
   return exitCode;
 }

@@ -11,6 +11,9 @@ public:
   virtual ~TObject() = default;
 };
 
+// The base of objects that the class library can store and copy; it adds nothing of its own here.
+class TPersistent : public TObject {};
+
 // An ordered list of 8-bit lines, each with an object slot (which may also carry a plain integer).
 // Indexes out of range are the caller's fault; the in-memory list throws std::out_of_range.
 class TStrings : public TObject {

@@ -1,5 +1,7 @@
 #include "platform/rtl/Modules.h"
 
+#include <exception>
+
 void ModuleList::StartAll() {
   while (started_ < modules_.size()) {
     const ModuleRoutines& module = modules_[started_++];
@@ -8,8 +10,15 @@ void ModuleList::StartAll() {
 }
 
 void ModuleList::ShutDownStarted() {
+  std::exception_ptr firstFailure;
   while (started_ > 0) {
     const ModuleRoutines& module = modules_[--started_];
-    if (module.finalization) module.finalization();
+    if (!module.finalization) continue;
+    try {
+      module.finalization();
+    } catch (...) {
+      if (!firstFailure) firstFailure = std::current_exception();
+    }
   }
+  if (firstFailure) std::rethrow_exception(firstFailure);
 }

@@ -13,8 +13,10 @@ class ModuleList {
 public:
   explicit ModuleList(std::vector<ModuleRoutines> modules) : modules_(std::move(modules)) {}
   // A module counts as started as soon as its start-up begins, so a start-up that ends the program
-  // still gets its shutdown.
+  // or fails still gets its shutdown.
   void StartAll();
+  // Runs every started module's shutdown even when one of them throws; the first exception is
+  // thrown again once all have run.
   void ShutDownStarted();
 
 private:

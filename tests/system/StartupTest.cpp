@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,40 @@ TEST(ModuleList, AHaltInAStartUpShutsDownThatModuleAndTheEarlierOnesOnly) {
   modules.ShutDownStarted();
   EXPECT_EQ(exitCode, 3);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"start 1", "start halting", "stop 2", "stop 1"}));
+}
+
+void StartAndFail() {
+  g_calls.push_back("start failing");
+  throw std::runtime_error("start-up failed");
+}
+template <int N>
+void StopAndFail() {
+  g_calls.push_back("stop failing " + std::to_string(N));
+  throw std::runtime_error("shutdown " + std::to_string(N) + " failed");
+}
+
+TEST(ModuleList, AFailedStartUpShutsDownThatModuleAndTheEarlierOnes) {
+  g_calls.clear();
+  ModuleList modules({{Start<1>, Stop<1>}, {StartAndFail, Stop<2>}, {Start<3>, Stop<3>}});
+  EXPECT_THROW(modules.StartAll(), std::runtime_error);
+  modules.ShutDownStarted();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"start 1", "start failing", "stop 2", "stop 1"}));
+}
+
+TEST(ModuleList, FailingShutdownsDoNotSkipTheLaterOnesAndTheFirstFailureComesOutAtTheEnd) {
+  g_calls.clear();
+  ModuleList modules({{Start<1>, Stop<1>}, {Start<2>, StopAndFail<2>}, {Start<3>, Stop<3>}, {Start<4>, StopAndFail<4>}});
+  modules.StartAll();
+  try {
+    modules.ShutDownStarted();
+    ADD_FAILURE() << "the failure was lost";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "shutdown 4 failed");
+  }
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"start 1", "start 2", "start 3", "start 4", "stop failing 4", "stop 3",
+                                               "stop failing 2", "stop 1"}));
+  modules.ShutDownStarted();  // each shutdown runs once
+  EXPECT_EQ(g_calls.size(), 8u);
 }
 
 }  // namespace
