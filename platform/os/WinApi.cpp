@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -238,6 +239,24 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
   }
   errno = EINVAL;
   return 0;
+}
+
+namespace {
+
+class ShellAllocator : public IMalloc {
+public:
+  void* Alloc(SIZE_T size) override { return std::malloc(size); }
+  void Free(void* block) override { std::free(block); }
+  unsigned long Release() override { return 1; }
+};
+
+}  // namespace
+
+HRESULT SHGetMalloc(IMalloc** allocator) {
+  static ShellAllocator shared;
+  if (!allocator) return E_FAIL;
+  *allocator = &shared;
+  return S_OK;
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* section) { section->mutex.emplace(); }

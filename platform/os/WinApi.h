@@ -99,6 +99,21 @@ SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T 
 // MEM_DECOMMIT drops the pages' contents; MEM_RELEASE (size 0, the block's base) unmaps the block.
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
 
+// The shell's allocator: blocks from Alloc are released by Free; Release drops the reference that
+// SHGetMalloc handed out.
+using HRESULT = std::int32_t;
+constexpr HRESULT S_OK = 0, E_FAIL = static_cast<HRESULT>(0x80004005u);
+class IMalloc {
+public:
+  virtual void* Alloc(SIZE_T size) = 0;
+  virtual void Free(void* block) = 0;
+  virtual unsigned long Release() = 0;
+
+protected:
+  ~IMalloc() = default;
+};
+HRESULT SHGetMalloc(IMalloc** allocator);
+
 // Critical sections: a recursive mutex that exists from Initialize to Delete.
 struct CRITICAL_SECTION {
   std::optional<std::recursive_mutex> mutex;
