@@ -1,12 +1,9 @@
 // Pelmora's entry point: the modules' start-ups in their order, the program, the shutdowns.
 #include "app/Bzip10.h"
+#include "app/ProgramModules.h"
 #include "platform/rtl/Modules.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Forms.h"
-#include "system/HandCursor.h"
-#include "system/HueTable.h"
-#include "system/SharedSection.h"
-#include "system/xtSys30.h"
 
 #include <QApplication>
 
@@ -17,12 +14,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   LoadFormatSettings();
 
-  ModuleList modules({
-      {xtSys30Initialization, xtSys30Finalization},
-      {HueTableInit, HueTableDone},
-      {SharedSectionInit, SharedSectionDone},
-      {HandCursorInit, nullptr},
-  });
+  ModuleList modules(ProgramModules());
   int exitCode = 0;
   try {
     modules.StartAll();
