@@ -13,7 +13,6 @@
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -162,12 +161,26 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// Makes a folder the working folder for the rest of a scope.
+class WorkingFolder {
+public:
+  explicit WorkingFolder(const std::string& folder) : saved_(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() { fs::current_path(saved_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+  fs::path saved_;
+};
+
 // The program installed in prog/, the base settings file found in config/ (the user's configuration
 // folder), the volume folder vols/ and the temporary folder tmp/, all in a fresh temporary folder.
 class VolumeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (fs::exists("/etc/Corvane.Ini")) GTEST_SKIP() << "/etc/Corvane.Ini would be found first";
+    // The default volume folder; an exit would write into it.
+    if (fs::exists("/xdDisk")) GTEST_SKIP() << "this machine has a /xdDisk folder";
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);  // an ordinary user looks names up in it
     for (const char* folder : {"prog", "config", "vols", "tmp"}) fs::create_directory(dir.File(folder));
     machine.executablePath = dir.File("prog/pelmora");
@@ -231,7 +244,6 @@ TEST_F(VolumeTest, TheVolumeConfigurationStartsAfterTheColourRampAndBeforeTheCri
 }
 
 TEST_F(VolumeTest, AFreshStartWritesTheVolumeKeysIntoTheNewBaseFileAndNothingElse) {
-  if (fs::exists("/xdDisk")) GTEST_SKIP() << "this machine has a /xdDisk folder";
   machine.answers = {IDNO};  // create the base file in the program's folder
   ASSERT_EQ(Start(), std::nullopt);
   EXPECT_EQ(VsPath, "/xdDisk/");
@@ -469,8 +481,7 @@ TEST_F(VolumeTest, AVolumeFolderIsJoinedToTheFileNameWithOneDelimiterAndStoredAs
       {"without its delimiter", dir.File("vols"), VolumePath(), Vols() + "xxBack/"},
       {"empty: the working folder", "", work + "/xdVols.Ini", "xxBack/"},
   };
-  const fs::path workingFolder = fs::current_path();
-  fs::current_path(work);
+  const WorkingFolder inWork(work);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = "[Vols]\r\nVsPath=" + c.vsPath + "\r\nVsBase=xdVols.Ini\r\n";
@@ -485,7 +496,6 @@ TEST_F(VolumeTest, AVolumeFolderIsJoinedToTheFileNameWithOneDelimiterAndStoredAs
     EXPECT_EQ(BaseText(), base);
     fs::remove(c.file);
   }
-  fs::current_path(workingFolder);
 }
 
 TEST_F(VolumeTest, ASecondStartReadsTheRecordTheFirstExitWrote) {
@@ -573,13 +583,11 @@ TEST_F(VolumeTest, ACategoryRegistrationKeepsNothingAndGivesMinusOne) {
 TEST_F(VolumeTest, BuildingAndFreeingTheCatalogueLeavesNoFileBehind) {
   const std::string work = dir.File("work");
   fs::create_directory(work);
-  const fs::path workingFolder = fs::current_path();
-  fs::current_path(work);
   {
+    const WorkingFolder inWork(work);
     TW32Ext first;
     TW32Ext second;
   }
-  fs::current_path(workingFolder);
   EXPECT_TRUE(fs::is_empty(dir.File("tmp")));
   EXPECT_TRUE(fs::is_empty(work));
 }
