@@ -391,6 +391,7 @@ TEST_F(VolumeTest, AFileThatCannotBeReadGivesTheDefaultsAndIsNotRewritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PutBaseFile(base);
+    ASSERT_EQ(::chmod(BasePath().c_str(), 0666), 0);  // an ordinary user may change it
     PutVolumeFile(volume);
     const std::string target = c.volumeFile ? VolumePath() : BasePath();
     std::optional<OrdinaryUser> user;
@@ -447,6 +448,7 @@ TEST_F(VolumeTest, AVolumeFileThatCannotBeWrittenLeavesTheRestOfTheExitToRun) {
     SCOPED_TRACE(c.name);
     c.arrange(dir);
     PutBaseFile("[Vols]\r\nVsPath=" + c.vsPath + "\r\n");
+    ASSERT_EQ(::chmod(BasePath().c_str(), 0666), 0);  // an ordinary user may change it
     std::optional<OrdinaryUser> user;
     if (c.ordinaryUser) {
       user.emplace();
