@@ -582,6 +582,27 @@ TEST_F(VolumeTest, ACategoryRegistrationKeepsNothingAndGivesMinusOne) {
   EXPECT_TRUE(catalogue.aNames.empty());
 }
 
+// Records its own destruction.
+class Owned : public TObject {
+public:
+  Owned(std::vector<int>& freed, int id) : freed_(freed), id_(id) {}
+  ~Owned() override { freed_.push_back(id_); }
+
+private:
+  std::vector<int>& freed_;
+  int id_;
+};
+
+TEST_F(VolumeTest, FreeingTheCatalogueFreesTheObjectsGivenToIt) {
+  std::vector<int> freed;
+  {
+    TW32Ext catalogue;
+    catalogue.oOwned1 = std::make_unique<Owned>(freed, 1);
+    catalogue.oOwned2 = std::make_unique<Owned>(freed, 2);
+  }
+  EXPECT_EQ(freed, (std::vector<int>{1, 2}));
+}
+
 TEST_F(VolumeTest, BuildingAndFreeingTheCatalogueLeavesNoFileBehind) {
   const std::string work = dir.File("work");
   fs::create_directory(work);
