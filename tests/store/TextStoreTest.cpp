@@ -1,5 +1,6 @@
 #include "store/xoStr31.h"
 
+#include "tests/store/StoreKinds.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
@@ -10,8 +11,6 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // The lines of a text by the store's rule: only CR LF ends a line.
 Lines SplitAtCrLf(const std::string& text) {
   Lines lines;
@@ -19,12 +18,6 @@ Lines SplitAtCrLf(const std::string& text) {
   for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
     lines.push_back(text.substr(start, at - start));
   if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-Lines LinesOf(const THdStrings& store) {
-  Lines lines;
-  for (int i = 0; i < store.Count(); ++i) lines.push_back(store.Get(i));
   return lines;
 }
 
