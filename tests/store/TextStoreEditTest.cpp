@@ -1,8 +1,6 @@
 #include "store/xoStr31.h"
 
 #include "tests/store/StoreKinds.h"
-#include "tests/support/FileSizeCap.h"
-#include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
