@@ -182,7 +182,7 @@ bool THdStrings::ScanLines(std::int32_t keep) {
   const char* const lineBreak = sLineBreak.data();
   if (nUsed > start) {
     const std::int64_t chunk =
-        std::min<std::int64_t>(std::max<std::int64_t>(FreeMemoryShare(kChunkPercent), kMinChunk), nUsed);
+        std::min<std::int64_t>(std::max<std::int64_t>(FreeMemoryShare(kChunkPercent), kMinChunk), nUsed - start);
     CommittedBlock buffer(chunk);
     if (!buffer.Bytes()) return false;
     const std::int64_t total = nUsed - start;
@@ -237,7 +237,8 @@ bool THdStrings::WriteAt(std::int32_t pos, const void* buffer, std::int32_t coun
 std::unique_ptr<TFileStream> THdStrings::CreateTempFile() {
   for (std::uint32_t n = 0; n <= kTempCounterLimit; ++n) {
     const std::string name = sTempPath + (n == 0 ? std::string("xoStr31.Txt") : "xoStr31_" + std::to_string(n) + ".Txt");
-    std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(name);
+    // The folder may be shared: the copy of the text is for this user alone.
+    std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(name, 0600);
     if (stream) {
       sTempFile = name;
       sOwnTempFile = name;

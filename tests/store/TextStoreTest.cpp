@@ -367,6 +367,8 @@ TEST(TextStoreTempKind, TakesTheFirstFreeNameExclusivelyAndFollowsNoLink) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere.File("planted.txt")));
   EXPECT_EQ(dir.Read("xoStr31.Txt"), "taken");
   EXPECT_EQ(dir.Read("xoStr31_4.Txt").substr(0, 6), "text\r\n");
+  EXPECT_EQ(std::filesystem::status(dir.File("xoStr31_4.Txt")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);  // the folder may be shared
 }
 
 TEST(TextStoreTempKind, WithoutAWritableTemporaryFolderTheTextStaysInMemory) {
