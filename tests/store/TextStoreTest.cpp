@@ -445,3 +445,22 @@ TEST(TextStoreOwnedObjects, ClearAndDestroyReleaseThemThroughTheShellAllocator) 
   }
   allocator->Release();
 }
+
+TEST(TextStoreTempKind, GivesUpAfterTheLastNumberedNameInsteadOfCountingAround) {
+  ScriptedMachine machine;
+  TempDir dir;
+  for (int n = 0; n <= 65535; ++n) {
+    const std::string name = n == 0 ? dir.File("xoStr31.Txt") : dir.File("xoStr31_" + std::to_string(n) + ".Txt");
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  THdStrings store;
+  store.SetPath(1, dir.Path() + "/");
+  store.SetTextBuffer("stays\r\n");
+  EXPECT_FALSE(store.SetStorage(1));
+  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(LinesOf(store), (Lines{"stays"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("xoStr31_65536.Txt")));
+  EXPECT_EQ(dir.Read("xoStr31.Txt"), "");
+}
