@@ -640,10 +640,12 @@ bool THdStrings::MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t 
   while (front < back) {
     const std::int32_t n = std::min(block, back - front);
     const std::int32_t pos = delta < 0 ? front : back - n;
-    if (fault) *fault = BlockFault{pos, n, false};
+    if (fault) *fault = BlockFault{pos, n, 0};
     if (!ReadAt(pos, buffer, n)) return false;
-    if (fault) fault->written = true;
-    if (!WriteAt(pos + delta, buffer, n)) return false;
+    if (oStore->Seek(pos + delta, soFromBeginning) != pos + delta) return false;
+    const std::int32_t written = oStore->Write(buffer, n);
+    if (fault) fault->written = std::max(written, 0);
+    if (written != n) return false;
     if (delta < 0) front += n;
     else back -= n;
   }
@@ -653,10 +655,14 @@ bool THdStrings::MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t 
 // Puts the text back as it was before a move that stopped at the block in fault: that block from
 // the buffer, the blocks already moved back to their places, then the bytes kept aside.
 bool THdStrings::UndoMove(std::int32_t from, std::int32_t delta, const BlockFault& fault, const std::string& aside) {
-  if (fault.written && !WriteAt(fault.pos, aShiftBuf.data(), fault.count)) return false;
+  // The stopped block's own bytes that its partial write covered come back from the buffer.
+  const std::int32_t overStart = std::max(fault.pos, fault.pos + delta);
+  const std::int32_t overEnd = std::min(fault.pos + fault.count, fault.pos + delta + fault.written);
+  if (overEnd > overStart && !WriteAt(overStart, aShiftBuf.data() + (overStart - fault.pos), overEnd - overStart))
+    return false;
   if (delta < 0) {
     const std::int32_t movedCount = fault.pos - from;
-    if (movedCount == 0 && !fault.written) return true;  // nothing was written over yet
+    if (movedCount == 0 && fault.written == 0) return true;  // nothing was written over yet
     if (movedCount > 0 && !MoveBlocks(from + delta, movedCount, -delta, nullptr)) return false;
     return aside.empty() || WriteAt(from + delta, aside.data(), static_cast<std::int32_t>(aside.size()));
   }

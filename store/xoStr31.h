@@ -144,9 +144,9 @@ protected:
 
 private:
   enum class Shift { Moved, Unchanged, Rebuilt };
+  // The block a move stopped at, and how many of its bytes reached their new place.
   struct BlockFault {
-    std::int32_t pos = 0, count = 0;
-    bool written = false;
+    std::int32_t pos = 0, count = 0, written = 0;
   };
 
   std::int32_t Start(std::int32_t index) const { return index > 0 ? aLines[index - 1].EndPos : 0; }

@@ -168,3 +168,48 @@ TEST(TextStoreFailure, AReadFaultDuringTheIndexScanIsReported) {
   }
   EXPECT_TRUE(store->bError);
 }
+
+TEST(TextStoreFailure, AMoveRefusedAtItsFirstWriteKeepsTheLinesAndTheirObjects) {
+  ScriptedMachine machine;
+  machine.availablePhysicalMemory = 400;  // blocks of 60 bytes
+  TempDir dir;
+  const Lines lines = Numbered(40);
+  auto store = FileStoreWith(dir, lines);
+  store->oStore->SetSize(store->nUsed + 100);  // room to move into: no growth needed
+  for (int i = 0; i < store->Count(); ++i) store->PutObject(i, TStrings::IntToObject(i + 1));
+  {
+    FileSizeCap cap(600);  // below the text's end: its last block cannot be written
+    ASSERT_TRUE(cap.ok());
+    store->Insert(0, "new");
+  }
+  EXPECT_TRUE(store->bError);
+  EXPECT_EQ(LinesOf(*store), lines);
+  EXPECT_EQ(store->GetObject(39), TStrings::IntToObject(40));
+}
+
+TEST(TextStoreFailure, WhenTheUndoFailsTooTheIndexIsRebuiltFromTheStore) {
+  ScriptedMachine machine;
+  machine.availablePhysicalMemory = 400;  // blocks of 60 bytes
+  TempDir dir;
+  const Lines lines = Numbered(40);
+  auto store = FileStoreWith(dir, lines);
+  const std::int32_t used = store->nUsed;
+  store->PutObject(20, TStrings::IntToObject(21));
+  {
+    // Deleting line 0 moves blocks of 60 bytes down by less than a block; the block written across
+    // the cap stops the move, and putting the moved blocks back needs writes above the cap too.
+    FileSizeCap cap(static_cast<rlim_t>(store->aLines[0].EndPos + 600 - 10));
+    ASSERT_TRUE(cap.ok());
+    store->Delete(0);
+  }
+  EXPECT_TRUE(store->bError);
+  EXPECT_EQ(store->GetObject(20), nullptr);  // a new index: the old records are gone
+  EXPECT_EQ(store->nUsed, used);
+  const std::string bytes = StoredText(*store);
+  Lines fromBytes;
+  std::size_t start = 0;
+  for (std::size_t at; (at = bytes.find("\r\n", start)) != std::string::npos; start = at + 2)
+    fromBytes.push_back(bytes.substr(start, at - start));
+  if (start < bytes.size()) fromBytes.push_back(bytes.substr(start));
+  EXPECT_EQ(LinesOf(*store), fromBytes);
+}
