@@ -587,46 +587,50 @@ bool THdStrings::FitShiftBuffer(std::int64_t share, std::int32_t tail) {
 THdStrings::Shift THdStrings::ShiftLines(std::int32_t index, std::int32_t delta) {
   if (delta == 0) return Shift::Moved;
   if (index < 0 || index > nLast || !oStore) return Shift::Unchanged;
+  if (!FitsInt32(static_cast<std::int64_t>(nUsed) + delta)) return Shift::Unchanged;
   const std::int32_t endPos = aLines[index].EndPos;
   const std::int32_t tail = nUsed - endPos;
-  if (!FitsInt32(static_cast<std::int64_t>(nUsed) + delta)) return Shift::Unchanged;
-  const std::int32_t distance = delta < 0 ? -delta : delta;
   std::string aside;
-  if (tail > 0) {
-    const std::int64_t share = FreeMemoryShare(nBufferPercent);
-    if (distance > share || !FitShiftBuffer(share, tail)) {
-      MsgShowCaption(Variant(kBufferMessage), Variant(kShiftCaption));
-      return Shift::Unchanged;
-    }
-    if (delta < 0) {
-      // The bytes the move writes over in front of the tail, to put back if it fails.
-      aside.resize(static_cast<std::size_t>(std::min(distance, tail)));
-      if (!ReadAt(endPos + delta, aside.data(), static_cast<std::int32_t>(aside.size()))) return Shift::Unchanged;
-    }
-  }
+  if (tail > 0 && !AdmitShift(endPos, tail, delta, aside)) return Shift::Unchanged;
   const std::int64_t size = oStore->Size();
-  if (size < static_cast<std::int64_t>(nUsed) + delta)
-    Grow(static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(nUsed) + delta + nGrowBy - size, INT32_MAX)));
-  BlockFault fault;
-  bool moved = true;
-  try {
-    moved = tail == 0 || MoveBlocks(endPos, tail, delta, &fault);
-  } catch (const Exception&) {
-    moved = false;
-  }
-  if (!moved) {
-    bool undone = false;
-    try {
-      undone = UndoMove(endPos, delta, fault, aside);
-    } catch (const Exception&) {
-    }
-    if (undone) return Shift::Unchanged;
-    RebuildIndexFromStore();
-    return Shift::Rebuilt;
+  const std::int64_t need = static_cast<std::int64_t>(nUsed) + delta + nGrowBy - size;
+  if (size < static_cast<std::int64_t>(nUsed) + delta) Grow(static_cast<std::int32_t>(std::min<std::int64_t>(need, INT32_MAX)));
+  if (tail > 0) {
+    const Shift moved = MoveTailOrUndo(endPos, tail, delta, aside);
+    if (moved != Shift::Moved) return moved;
   }
   nUsed += delta;
   for (std::int32_t i = index; i <= nLast; ++i) aLines[i].EndPos += delta;
   return Shift::Moved;
+}
+
+// A shift beyond the buffer's share of free memory gets the buffer message. Toward the start the
+// bytes the move will write over in front of the tail are kept aside, to put back if it fails.
+bool THdStrings::AdmitShift(std::int32_t endPos, std::int32_t tail, std::int32_t delta, std::string& aside) {
+  const std::int32_t distance = delta < 0 ? -delta : delta;
+  const std::int64_t share = FreeMemoryShare(nBufferPercent);
+  if (distance > share || !FitShiftBuffer(share, tail)) {
+    MsgShowCaption(Variant(kBufferMessage), Variant(kShiftCaption));
+    return false;
+  }
+  if (delta > 0) return true;
+  aside.resize(static_cast<std::size_t>(std::min(distance, tail)));
+  return ReadAt(endPos + delta, aside.data(), static_cast<std::int32_t>(aside.size()));
+}
+
+THdStrings::Shift THdStrings::MoveTailOrUndo(std::int32_t endPos, std::int32_t tail, std::int32_t delta,
+                                             const std::string& aside) {
+  BlockFault fault;
+  try {
+    if (MoveBlocks(endPos, tail, delta, &fault)) return Shift::Moved;
+  } catch (const Exception&) {
+  }
+  try {
+    if (UndoMove(endPos, delta, fault, aside)) return Shift::Unchanged;
+  } catch (const Exception&) {
+  }
+  RebuildIndexFromStore();
+  return Shift::Rebuilt;
 }
 
 // Moves [from, from + count) by delta in blocks of the shift buffer: front first toward the start,

@@ -160,6 +160,8 @@ private:
   bool WriteAt(std::int32_t pos, const void* buffer, std::int32_t count);
   Shift ShiftLines(std::int32_t index, std::int32_t delta);
   bool FitShiftBuffer(std::int64_t share, std::int32_t tail);
+  bool AdmitShift(std::int32_t endPos, std::int32_t tail, std::int32_t delta, std::string& aside);
+  Shift MoveTailOrUndo(std::int32_t endPos, std::int32_t tail, std::int32_t delta, const std::string& aside);
   bool MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t delta, BlockFault* fault);
   bool UndoMove(std::int32_t from, std::int32_t delta, const BlockFault& fault, const std::string& aside);
   void RebuildIndexFromStore();
