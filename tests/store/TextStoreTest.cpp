@@ -201,12 +201,17 @@ TEST(TextStoreClear, EmptiesKindZeroButKeepsTheTextOfKindTwoWhereANewTextAppends
     store.SetPath(0, dir.File("text" + std::to_string(kind) + ".txt"));
     ASSERT_TRUE(store.SetStorage(kind));
     store.SetTextBuffer(text);
+    store.bError = true;
     store.Clear();
     if (kind == 2) {
       EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines"}));
+      EXPECT_TRUE(store.bError);
       store.SetTextBuffer(text);
       EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines", "kept", "lines"}));
+      store.SetTextStr("more\r\n");
+      EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines", "kept", "lines", "more"}));
     } else {
+      EXPECT_FALSE(store.bError);
       EXPECT_EQ(store.Count(), 0);
       EXPECT_EQ(store.nUsed, 0);
       EXPECT_EQ(store.oStore->Size(), 0);
