@@ -1,16 +1,17 @@
 #include "store/xoStr31.h"
 
+#include "tests/store/StoreKinds.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 // The lines of a text by the store's rule: only CR LF ends a line.
 Lines SplitAtCrLf(const std::string& text) {
@@ -19,12 +20,6 @@ Lines SplitAtCrLf(const std::string& text) {
   for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
     lines.push_back(text.substr(start, at - start));
   if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-Lines LinesOf(const THdStrings& store) {
-  Lines lines;
-  for (int i = 0; i < store.Count(); ++i) lines.push_back(store.Get(i));
   return lines;
 }
 
@@ -206,12 +201,17 @@ TEST(TextStoreClear, EmptiesKindZeroButKeepsTheTextOfKindTwoWhereANewTextAppends
     store.SetPath(0, dir.File("text" + std::to_string(kind) + ".txt"));
     ASSERT_TRUE(store.SetStorage(kind));
     store.SetTextBuffer(text);
+    store.bError = true;
     store.Clear();
     if (kind == 2) {
       EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines"}));
+      EXPECT_TRUE(store.bError);
       store.SetTextBuffer(text);
       EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines", "kept", "lines"}));
+      store.SetTextStr("more\r\n");
+      EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines", "kept", "lines", "more"}));
     } else {
+      EXPECT_FALSE(store.bError);
       EXPECT_EQ(store.Count(), 0);
       EXPECT_EQ(store.nUsed, 0);
       EXPECT_EQ(store.oStore->Size(), 0);
@@ -308,4 +308,164 @@ TEST(TextStoreKinds, AFileHeldInKindTwoCannotBeOpenedForWritingElsewhere) {
   second.SetPath(0, path);
   EXPECT_TRUE(second.SetStorage(2));  // no store before: the kind is taken, no store is made
   EXPECT_EQ(second.oStore, nullptr);
+}
+
+// ---- kind 1: a temporary file of the store's own
+
+TEST(TextStoreTempKind, KeepsTheTextInItsOwnTemporaryFileAndDeletesItWhenLeavingTheKind) {
+  ScriptedMachine machine;
+  TempDir dir;
+  THdStrings store;
+  store.SetPath(1, dir.Path() + "/");
+  store.SetTextBuffer("one\r\ntwo\r\n");
+  ASSERT_TRUE(store.SetStorage(1));
+  const std::string temp = dir.File("xoStr31.Txt");
+  EXPECT_EQ(store.GetPath(2), temp);
+  EXPECT_EQ(store.nStorage, 1);
+  EXPECT_EQ(dir.Read("xoStr31.Txt").substr(0, 10), "one\r\ntwo\r\n");  // spare bytes may follow
+  store.Add("three");
+  EXPECT_EQ(dir.Read("xoStr31.Txt").substr(0, 17), "one\r\ntwo\r\nthree\r\n");
+  ASSERT_TRUE(store.SetStorage(0));
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_EQ(LinesOf(store), (Lines{"one", "two", "three"}));
+}
+
+TEST(TextStoreTempKind, DestroyDeletesTheStoresTemporaryFileButNeverANameSetFromOutside) {
+  ScriptedMachine machine;
+  TempDir dir;
+  const std::string foreign = dir.Write("foreign.txt", "not the store's");
+  std::string temp;
+  {
+    THdStrings store;
+    store.SetPath(1, dir.Path() + "/");
+    store.SetStorageOption(0, 1);
+    store.Add("line");
+    temp = store.GetPath(2);
+    ASSERT_TRUE(std::filesystem::exists(temp));
+    store.SetPath(2, foreign);
+  }
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_EQ(dir.Read("foreign.txt"), "not the store's");
+  {
+    THdStrings store;
+    store.SetPath(1, dir.Path() + "/");
+    store.SetPath(2, foreign);
+    store.SetStorageOption(0, 1);
+    store.SetStorageOption(0, 0);
+  }
+  EXPECT_EQ(dir.Read("foreign.txt"), "not the store's");
+}
+
+TEST(TextStoreTempKind, TakesTheFirstFreeNameExclusivelyAndFollowsNoLink) {
+  ScriptedMachine machine;
+  TempDir dir;
+  TempDir elsewhere;
+  dir.Write("xoStr31.Txt", "taken");
+  dir.Write("xoStr31_1.Txt", "taken");
+  std::filesystem::create_directory(dir.File("xoStr31_2.Txt"));
+  std::filesystem::create_symlink(elsewhere.File("planted.txt"), dir.File("xoStr31_3.Txt"));
+  THdStrings store;
+  store.SetPath(1, dir.Path() + "/");
+  store.SetTextBuffer("text\r\n");
+  ASSERT_TRUE(store.SetStorage(1));
+  EXPECT_EQ(store.GetPath(2), dir.File("xoStr31_4.Txt"));
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File("planted.txt")));
+  EXPECT_EQ(dir.Read("xoStr31.Txt"), "taken");
+  EXPECT_EQ(dir.Read("xoStr31_4.Txt").substr(0, 6), "text\r\n");
+  EXPECT_EQ(std::filesystem::status(dir.File("xoStr31_4.Txt")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);  // the folder may be shared
+}
+
+TEST(TextStoreTempKind, WithoutAWritableTemporaryFolderTheTextStaysInMemory) {
+  ScriptedMachine machine;
+  TempDir dir;
+  THdStrings store;
+  store.SetPath(1, dir.File("missing") + "/");
+  store.SetTextBuffer("stays\r\n");
+  EXPECT_FALSE(store.SetStorage(1));
+  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(LinesOf(store), (Lines{"stays"}));
+}
+
+// ---- options and paths
+
+TEST(TextStoreOptions, CompareFlagsAreSetAndClearedOnce) {
+  THdStrings store;
+  struct Case {
+    int kind;
+    std::uint32_t flag;
+  };
+  const Case cases[] = {{10, 0x1}, {11, 0x2}, {12, 0x4}, {13, 0x10000}, {14, 0x20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+    store.nCompareFlags = 0x40000000;
+    store.SetOption(c.kind, true);
+    store.SetOption(c.kind, true);
+    EXPECT_EQ(store.nCompareFlags, 0x40000000 | c.flag);
+    EXPECT_TRUE(store.GetOption(c.kind));
+    store.SetOption(c.kind, false);
+    store.SetOption(c.kind, false);
+    EXPECT_EQ(store.nCompareFlags, 0x40000000u);
+    EXPECT_FALSE(store.GetOption(c.kind));
+  }
+  store.SetOption(0, true);
+  store.SetOption(1, true);
+  EXPECT_TRUE(store.bOption0 && store.bOption1 && store.GetOption(0) && store.GetOption(1));
+  store.SetOption(9, true);
+  EXPECT_EQ(store.nCompareFlags, 0x40000000u);
+}
+
+TEST(TextStoreOptions, PathsAreStoredUnchangedAndOtherKindsAreIgnored) {
+  THdStrings store;
+  store.SetPath(0, "a");
+  store.SetPath(1, "b");
+  store.SetPath(2, "c");
+  store.SetPath(3, "d");
+  EXPECT_EQ(store.GetPath(0), "a");
+  EXPECT_EQ(store.GetPath(1), "b");
+  EXPECT_EQ(store.GetPath(2), "c");
+  EXPECT_EQ(store.GetPath(3), "");
+  store.SetStorageOption(1, 4096);
+  EXPECT_EQ(store.nPreExtend, 4096);
+  EXPECT_EQ(store.nStorage, 0);
+}
+
+// ---- objects the store owns
+
+TEST(TextStoreOwnedObjects, ClearAndDestroyReleaseThemThroughTheShellAllocator) {
+  ScriptedMachine machine;
+  TempDir dir;
+  IMalloc* allocator = nullptr;
+  ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+  for (const int kind : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    auto store = StoreOfKind(kind, dir);
+    store->bPidlObjects = true;
+    for (int i = 0; i < 3; ++i) store->AddObject("item", static_cast<TObject*>(allocator->Alloc(32)));
+    store->Clear();
+    for (int i = 0; i <= store->nLast; ++i) EXPECT_EQ(store->GetObject(i), nullptr);
+    store->AddObject("released by the destructor", static_cast<TObject*>(allocator->Alloc(32)));
+    store.reset();  // the leak checker of the sanitizer build sees a block left behind
+    std::filesystem::remove(dir.File("text.txt"));
+  }
+  allocator->Release();
+}
+
+TEST(TextStoreTempKind, GivesUpAfterTheLastNumberedNameInsteadOfCountingAround) {
+  ScriptedMachine machine;
+  TempDir dir;
+  for (int n = 0; n <= 65535; ++n) {
+    const std::string name = n == 0 ? dir.File("xoStr31.Txt") : dir.File("xoStr31_" + std::to_string(n) + ".Txt");
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  THdStrings store;
+  store.SetPath(1, dir.Path() + "/");
+  store.SetTextBuffer("stays\r\n");
+  EXPECT_FALSE(store.SetStorage(1));
+  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(LinesOf(store), (Lines{"stays"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("xoStr31_65536.Txt")));
+  EXPECT_EQ(dir.Read("xoStr31.Txt"), "");
 }
