@@ -1,7 +1,8 @@
 // The decompression job behind the main window's Decomp button: it decodes every bzip2 stream of
 // the input, one after another, into output pieces that end at the last line feed of the block
 // during which they reach Max size. With a Begin above 0 it runs the Begin search instead. One job
-// lives for one run; the window's status line, caption and labels show what it does.
+// lives for one run; the window's status line, caption and labels show what it does. After a data
+// error the pieces hold only the output of blocks that passed their check.
 #pragma once
 
 #include "system/Stream64.h"
@@ -49,7 +50,7 @@ public:
   std::vector<std::uint8_t> InBuf, OutBuf;
   std::int64_t BytesRead = 0, BytesWritten = 0;
   std::uint32_t StartTick = 0, LastTick = 0;
-  int JobError = 0;  // 0 none, 1 a stream could not be opened or created, 2 no buffer, 3 decoder, 4 writing
+  int JobError = 0;  // 0 none, 1 a stream could not be opened or created, 2 no buffer, 3 decoder, 4 reading or writing
   int DecodeStep = 0;  // 0 start, 3 call the decoder again, 4 a repeated call used up a buffer, 8 stream end
   std::unique_ptr<TStream64> Input;
   // Follows " Finished decompress" in the status line of a job that ended without a failure.
