@@ -76,7 +76,7 @@ void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
       throw JobFailure{4, "Error : Failed to move to position " + IntToStr(s) + " in input file " +
                               job.Input->FileName()};
     const std::int32_t n = job.Input->Read(job.InBuf.data(), static_cast<std::int32_t>(chunk));
-    if (job.Input->ReadError() != 0) throw ReadFailure(*job.Input, s + std::max(n, 0));
+    if (job.Input->ReadError() != 0) throw ReadFailure(*job.Input, s + n);
     window.lxShow3->SetCaption(FormatNumber(NumberPattern, s + n));
     Application.ProcessMessages();
     if (window.CancelRequested()) return;

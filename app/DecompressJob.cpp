@@ -229,7 +229,7 @@ TDecompressJob::Next TDecompressJob::ReadStep() {
   if (remaining < InputChunk) InputChunk = static_cast<std::int32_t>(remaining);
   const std::int32_t delivered = Input->Read(InBuf.data(), InputChunk);
   if (delivered != InputChunk) {
-    if (Input->ReadError() != 0) throw ReadFailure(*Input, BytesRead + std::max(delivered, 0));
+    if (Input->ReadError() != 0) throw ReadFailure(*Input, BytesRead + delivered);
     throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};  // the file got shorter while the job ran
   }
   BytesRead += InputChunk;

@@ -470,6 +470,31 @@ TEST_F(DecompressJobTest, NoByteOfABlockThatFailsItsCheckStaysInThePieces) {
   }
 }
 
+// The piece that holds the end of the last checked block was replaced by a folder behind the job's
+// back: the unchecked bytes cannot be taken off it, and the status line says so.
+TEST_F(DecompressJobTest, AnUncheckedPieceThatCannotBeCutBackIsReported) {
+  std::string text, data;
+  for (int i = 0; i < 3; ++i) {
+    const std::string part = RandomText(random, 150000);
+    text += part;
+    data += Bzip2(part);
+  }
+  data[data.size() - 20000] ^= 0x01;  // in the last stream
+  const std::string input = dir.Write("input.bz2", data);
+  const std::string piece = outFolder + "/part_" + PieceNumber(data.size(), 0) + ".txt";
+  QMetaObject::invokeMethod(
+      window,
+      [&] {
+        std::filesystem::remove(piece);
+        std::filesystem::create_directory(piece);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(Decompress(input), "Error : Corrupted file or incorrect file format. Failed to remove the unchecked output from " +
+                                   piece);
+  ExpectIdle();
+  EXPECT_TRUE(std::filesystem::is_directory(piece));
+}
+
 // Damaged copies of small bzip2 inputs: whatever the damage, the pieces hold the text from its
 // start up to some point, and a job that says it finished holds all of it.
 TEST_F(DecompressJobTest, DamagedInputsLeaveOnlyAPrefixOfTheTextInThePieces) {
