@@ -416,7 +416,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowDuringAJobSavesAtOnceAndEndsTheProgra
     w->bsRun01->click();
   });
   bool hung = false;
-  QTimer::singleShot(30000, [&hung] {
+  QTimer::singleShot(30000, w, [&hung] {
     hung = true;
     Application.Terminate();
   });
