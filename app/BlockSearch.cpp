@@ -5,6 +5,8 @@
 #include "platform/rtl/Format.h"
 #include "system/MsgBox.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,13 +21,17 @@ bool MagicAt(const std::uint8_t* p) { return std::memcmp(p, BlockMagic, sizeof B
 std::int64_t FindBlockMagic(std::int32_t start, const std::uint8_t* buffer, std::int32_t last, std::uint8_t flags) {
   const std::int32_t lastProbe = last - 5;
   if (start < 0 || start > lastProbe) return -1;
-  if (flags & 1) {
-    for (std::int32_t i = start; i >= 0; --i)
-      if (MagicAt(buffer + i)) return i;
-    return -1;
-  }
   // In compressed data the first byte comes once in 256: looking for it alone and comparing there
   // is faster than a general substring search.
+  if (flags & 1) {
+    for (auto length = static_cast<std::size_t>(start) + 1; length > 0;) {
+      const auto* p = static_cast<const std::uint8_t*>(::memrchr(buffer, BlockMagic[0], length));
+      if (!p) return -1;
+      if (MagicAt(p)) return p - buffer;
+      length = static_cast<std::size_t>(p - buffer);
+    }
+    return -1;
+  }
   const std::uint8_t* const end = buffer + lastProbe + 1;
   for (const std::uint8_t* p = buffer + start; p < end; ++p) {
     p = static_cast<const std::uint8_t*>(std::memchr(p, BlockMagic[0], static_cast<std::size_t>(end - p)));
@@ -35,12 +41,42 @@ std::int64_t FindBlockMagic(std::int32_t start, const std::uint8_t* buffer, std:
   return -1;
 }
 
+namespace {
+
+// The walk reads small chunks backward, which the kernel's readahead does not foresee: the region
+// behind the walk is asked for ahead, a few MiB at a time.
+class ReadBehind {
+public:
+  ReadBehind(const TStream64& input, std::int64_t walkEnd) : handle_(input.Handle()), askedFrom_(walkEnd) {}
+
+  void Before(std::int64_t position) {
+    if (askedFrom_ == 0 || position >= askedFrom_ + kStep / 2) return;
+    const std::int64_t from = std::max<std::int64_t>(askedFrom_ - kStep, 0);
+    ::posix_fadvise(handle_, from, askedFrom_ - from, POSIX_FADV_WILLNEED);  // a hint: its failure costs only speed
+    askedFrom_ = from;
+  }
+
+private:
+  static constexpr std::int64_t kStep = 4 << 20;
+  int handle_;
+  std::int64_t askedFrom_;
+};
+
+}  // namespace
+
 void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
   const std::int64_t chunk = job.InputChunk;
-  std::int64_t s = std::max<std::int64_t>(job.BeginPos - chunk, 0);
+  // Chunks wholly past the file's end hold nothing: a Begin beyond it starts the walk at the end.
+  const std::int64_t walkEnd = std::min(job.BeginPos, job.InputSize);
+  std::int64_t s = std::max<std::int64_t>(walkEnd - chunk, 0);
+  ReadBehind readBehind(*job.Input, walkEnd);
   for (;;) {
-    if (job.Input->SetPosition64(s) < 0) return;
+    readBehind.Before(s);
+    if (job.Input->SetPosition64(s) != s)
+      throw JobFailure{4, "Error : Failed to move to position " + IntToStr(s) + " in input file " +
+                              job.Input->FileName()};
     const std::int32_t n = job.Input->Read(job.InBuf.data(), static_cast<std::int32_t>(chunk));
+    if (job.Input->ReadError() != 0) throw ReadFailure(*job.Input, s + n);
     window.lxShow3->SetCaption(FormatNumber(NumberPattern, s + n));
     Application.ProcessMessages();
     if (window.CancelRequested()) return;
@@ -49,7 +85,10 @@ void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
       MsgShow(Variant("Found from position " + FormatNumber(NumberPattern, s + r)));
       return;
     }
-    if (s == 0) return;
+    if (s == 0) {
+      job.FinishNote = ", no block signature before position " + Trim(FormatNumber(NumberPattern, job.BeginPos));
+      return;
+    }
     // The next chunk ends five bytes into this one, so a signature across the border is seen; a
     // chunk too short for a signature still moves on.
     s = std::max<std::int64_t>(s - std::max<std::int64_t>(chunk - BlockMagicOverlap, 1), 0);

@@ -8,7 +8,9 @@
 #include "platform/rtl/Path.h"
 #include "system/Helpers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -16,12 +18,8 @@ namespace {
 constexpr std::int32_t kMaxChunk = 5120;
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 constexpr std::int64_t kMaxMegabytes = INT64_MAX / kMegabyte;  // 8 796 093 022 207
-
-// A failure inside the decode loop: the job ends and the status line says what happened.
-struct JobFailure {
-  int jobError;
-  std::string text;
-};
+// The smallest bzip2 file: one empty stream, its header and its end-of-stream marker.
+constexpr std::int64_t kSmallestStream = 14;
 
 const char* DecoderErrorText(int rc) {
   switch (rc) {
@@ -49,7 +47,19 @@ std::int64_t NumberOrDefault(const std::string& text, std::int64_t empty) {
   return text.empty() ? empty : StrToInt64(text);
 }
 
+// The input exactly as named: a Linux name may begin or end with a blank.
+bool FindInput(const std::string& name, WIN32_FIND_DATAA& found) {
+  const HANDLE search = FindFirstFileA(name.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
 }  // namespace
+
+JobFailure ReadFailure(const TStream64& input, std::int64_t position) {
+  return {4, "Error : Failed to read input file " + input.FileName() + " at position " + IntToStr(position)};
+}
 
 TDecompressJob::~TDecompressJob() = default;
 
@@ -59,10 +69,17 @@ void TDecompressJob::Fail(int jobError, const std::string& text) {
 }
 
 void TDecompressJob::Run() {
-  if (!Prepare()) return;
+  try {
+    if (!Prepare()) return;
+  } catch (const EConvertError& error) {
+    window_.lInfo->SetCaption(std::string("Error : Decompress not started: ") + error.what());
+    throw;
+  }
   DecodeLoop();
   BZ2_bzDecompressEnd(&stream_);
-  if (JobError == 0) window_.lInfo->SetCaption(" Finished decompress");
+  // The last once-a-second update is up to a second old: the end shows the final figures.
+  if (BeginPos <= 0) UpdateStatistics(window_, *this);
+  if (JobError == 0) window_.lInfo->SetCaption(" Finished decompress" + FinishNote);
 }
 
 // Steps up to the decoder's start; false after an early end, whose text stands in the status line.
@@ -74,12 +91,12 @@ bool TDecompressJob::Prepare() {
   w.lInfo->SetCaption("Decompressing file " + inputName_);
 
   WIN32_FIND_DATAA found;
-  if (!VarFindFile(Variant(inputName_), found, 0)) {
+  if (!FindInput(inputName_, found)) {
     w.lInfo->SetCaption("Error : File " + inputName_ + " does not exist");
     return false;
   }
   InputSize = static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-  if (InputSize < 71) {
+  if (InputSize < kSmallestStream) {
     w.lInfo->SetCaption("Error : File " + inputName_ + " is too short for being a BZ2 file.");
     return false;
   }
@@ -203,23 +220,27 @@ void TDecompressJob::DecodeLoop() {
   }
 }
 
+// The input is read front to back up to the size it had at the start, so BytesRead is its position.
 TDecompressJob::Next TDecompressJob::ReadStep() {
   ShowReadPosition(window_, *this);
-  const std::int64_t position = Input->GetPosition64();
-  if (position < 0) throw JobFailure{4, "Error : Failed to read input file"};
-  const std::int64_t remaining = InputSize - position;
-  if (remaining < InputChunk) {
-    // All input is consumed but the stream has not ended: the file was cut short.
-    if (remaining <= 0 || position == Input->GetSize64()) throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};
-    InputChunk = static_cast<std::int32_t>(remaining);
+  const std::int64_t remaining = InputSize - BytesRead;
+  // All input is consumed but the stream has not ended: the file was cut short.
+  if (remaining <= 0) throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+  if (remaining < InputChunk) InputChunk = static_cast<std::int32_t>(remaining);
+  const std::int32_t delivered = Input->Read(InBuf.data(), InputChunk);
+  if (delivered != InputChunk) {
+    if (Input->ReadError() != 0) throw ReadFailure(*Input, BytesRead + delivered);
+    throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};  // the file got shorter while the job ran
   }
-  if (Input->Read(InBuf.data(), InputChunk) != InputChunk) throw JobFailure{4, "Error : Failed to read input file"};
   BytesRead += InputChunk;
   stream_.next_in = reinterpret_cast<char*>(InBuf.data());
   stream_.avail_in = static_cast<unsigned>(InputChunk);
   return Next::Decode;
 }
 
+// The decoder checks a block only after it has emitted the whole block, and reads no input while
+// it emits one. So a call that used up its input with room left in the output buffer has emitted
+// only checked blocks; so has one that ended a stream.
 TDecompressJob::Next TDecompressJob::DecodeCall() {
   const int rc = BZ2_bzDecompress(&stream_);
   if (rc == BZ_OK) {
@@ -227,18 +248,44 @@ TDecompressJob::Next TDecompressJob::DecodeCall() {
       DecodeStep = 3;
       return Next::Tail;
     }
+    outputChecked_ = stream_.avail_in == 0 && stream_.avail_out > 0;
     if (DecodeStep == 3) DecodeStep = 4;
     return Next::Output;
   }
   if (rc == BZ_STREAM_END) {
     DecodeStep = 8;
+    outputChecked_ = true;
+    ++streamsEnded_;
+    lastStreamEnd_ = BytesRead - stream_.avail_in;
     return Next::Output;
   }
+  if (rc == BZ_DATA_ERROR_MAGIC && streamsEnded_ > 0) {
+    FinishNote = ", ignored the " + IntToStr(InputSize - lastStreamEnd_) + " bytes after the last stream";
+    return Next::Done;
+  }
+  if (rc == BZ_DATA_ERROR) RemoveUncheckedOutput();
   if (const char* text = DecoderErrorText(rc)) {
-    Fail(3, text);
+    if (JobError == 0) Fail(3, text);
     return Next::Done;
   }
   return Next::Output;
+}
+
+// Back to the end of the last checked block: later pieces are removed, the piece it lies in is
+// cut there. A failure here is shown in place of the decoder's text.
+void TDecompressJob::RemoveUncheckedOutput() {
+  piece_.reset();
+  std::error_code failed;
+  for (std::int64_t number = pieceNumber_ - 1; number > checked_.piece && !failed; --number)
+    std::filesystem::remove(PieceName(number), failed);
+  pieceNumber_ = checked_.piece + 1;
+  pieceName_ = PieceName(checked_.piece);
+  if (!failed) std::filesystem::resize_file(pieceName_, static_cast<std::uintmax_t>(checked_.pieceBytes), failed);
+  pieceBytes_ = checked_.pieceBytes;
+  BytesWritten = checked_.written;
+  window_.loFil->SetCaption(pieceName_);
+  if (failed)
+    Fail(4, std::string(DecoderErrorText(BZ_DATA_ERROR)) + " Failed to remove the unchecked output from " + pieceName_);
 }
 
 void TDecompressJob::OutputStep() {
@@ -250,6 +297,8 @@ void TDecompressJob::OutputStep() {
   BytesWritten += static_cast<std::int64_t>(produced);
   stream_.next_out = reinterpret_cast<char*>(OutBuf.data());
   stream_.avail_out = static_cast<unsigned>(outBufSize_);
+  if (outputChecked_) checked_ = {pieceNumber_ - 1, pieceBytes_, BytesWritten};
+  outputChecked_ = false;
 }
 
 // The bytes before the line feed close the current piece; those after it open the next one.
@@ -295,7 +344,7 @@ TDecompressJob::Next TDecompressJob::TailStep() {
 }
 
 TDecompressJob::Next TDecompressJob::StreamEnd() {
-  if (stream_.avail_in == 0 && Input->GetPosition64() >= Input->GetSize64()) return Next::Done;
+  if (stream_.avail_in == 0 && BytesRead >= InputSize) return Next::Done;
   BZ2_bzDecompressEnd(&stream_);
   BZ2_bzDecompressInit(&stream_, 0, 0);
   DecodeStep = 3;

@@ -1,7 +1,8 @@
 // The decompression job behind the main window's Decomp button: it decodes every bzip2 stream of
 // the input, one after another, into output pieces that end at the last line feed of the block
 // during which they reach Max size. With a Begin above 0 it runs the Begin search instead. One job
-// lives for one run; the window's status line, caption and labels show what it does.
+// lives for one run; the window's status line, caption and labels show what it does. After a data
+// error the pieces hold only the output of blocks that passed their check.
 #pragma once
 
 #include "system/Stream64.h"
@@ -16,6 +17,16 @@
 class TBzip010;
 
 constexpr std::int64_t NoLimit = 922337203685477;  // no limit
+
+// A failure inside the decode loop or the Begin search: the job ends and the status line says what
+// happened.
+struct JobFailure {
+  int jobError;
+  std::string text;
+};
+
+// The failure of a read of input that stopped on an error at position.
+JobFailure ReadFailure(const TStream64& input, std::int64_t position);
 
 class TDecompressJob {
 public:
@@ -39,9 +50,11 @@ public:
   std::vector<std::uint8_t> InBuf, OutBuf;
   std::int64_t BytesRead = 0, BytesWritten = 0;
   std::uint32_t StartTick = 0, LastTick = 0;
-  int JobError = 0;  // 0 none, 1 a stream could not be opened or created, 2 no buffer, 3 decoder, 4 writing
+  int JobError = 0;  // 0 none, 1 a stream could not be opened or created, 2 no buffer, 3 decoder, 4 reading or writing
   int DecodeStep = 0;  // 0 start, 3 call the decoder again, 4 a repeated call used up a buffer, 8 stream end
   std::unique_ptr<TStream64> Input;
+  // Follows " Finished decompress" in the status line of a job that ended without a failure.
+  std::string FinishNote;
 
 private:
   enum class Next { Read, Decode, Output, Tail, StreamEnd, Done };
@@ -58,6 +71,7 @@ private:
   Next TailStep();
   Next StreamEnd();
   void CutBlock(std::size_t produced, std::size_t lineFeed);
+  void RemoveUncheckedOutput();
   void WritePiece(const std::uint8_t* data, std::size_t count);
   void CreatePiece();
   std::string PieceName(std::int64_t number) const;
@@ -71,4 +85,13 @@ private:
   std::int64_t pieceNumber_ = 0;
   std::int64_t pieceBytes_ = 0;
   std::size_t outBufSize_ = 0;
+  // The output up to the end of the last block that passed its check: the piece, its size then,
+  // and BytesWritten then.
+  struct CheckedEnd {
+    std::int64_t piece = 0, pieceBytes = 0, written = 0;
+  };
+  CheckedEnd checked_;
+  bool outputChecked_ = false;  // the output of the last decoder call ends at a checked block end
+  int streamsEnded_ = 0;
+  std::int64_t lastStreamEnd_ = 0;  // the input position after the last complete stream
 };

@@ -8,8 +8,11 @@
 #include <QApplication>
 
 #include <clocale>
+#include <csignal>
 
 int main(int argc, char** argv) {
+  // Past the file-size limit a write fails and the job says so, instead of the program being killed.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication qtApplication(argc, argv);
   std::setlocale(LC_ALL, "");
   LoadFormatSettings();

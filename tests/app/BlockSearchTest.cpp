@@ -1,19 +1,24 @@
 #include "app/BlockSearch.h"
 #include "app/Bzip10.h"
 
+#include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
 
+#include <QMetaObject>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,6 +34,15 @@ const std::string kSignature = "1AY&SY";
 // The size pattern of the Begin search's box and label.
 std::string Shown(std::int64_t position) {
   return FormatCurr("### ### ### ### ##0 ", Currency::FromScaled(position * Currency::Scale));
+}
+
+// A position as the status line shows it: grouped by threes, no blanks around; beyond the
+// pattern's range, plain digits.
+std::string Grouped(std::int64_t position) {
+  std::string digits = std::to_string(position);
+  if (position > 922337203685477) return digits;
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
+  return digits;
 }
 
 // `size` bytes of 'x' with the signature at each of `at`.
@@ -69,6 +83,10 @@ TEST(FindBlockMagic, ProbesOnlyThePositionsWhoseSixBytesLieUpToLast) {
       {"backward: Start = 0 probes position 0", kSignature + "xxxx", 0, 9, 1, 0},
       {"backward: Start = 0 sees nothing after it", "x" + kSignature + "xxx", 0, 9, 1, -1},
       {"backward: none", std::string(64, 'x'), 58, 63, 1, -1},
+      {"backward: first bytes that start no signature are passed", "x" + kSignature + "11AY&S1x1", 11, 16, 1, 1},
+      {"backward: a signature ending at Start + 5", "111" + kSignature, 3, 8, 1, 3},
+      {"backward: a signature after Start is not seen", kSignature + kSignature, 5, 11, 1, 0},
+      {"backward: Start beyond Last - 5", "xxxx" + kSignature, 5, 9, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,20 +108,29 @@ protected:
   // The Begin chunk: a two-hundredth of the free memory.
   void SetBeginChunk(std::uint64_t bytes) { machine.availablePhysicalMemory = 200 * bytes; }
 
-  // Runs the Decomp button with Begin set; returns the position reported, if any, and checks what
-  // every walk ends with.
-  std::optional<std::int64_t> FoundBefore(const std::string& input, std::int64_t begin) {
+  void RunBegin(const std::string& input, std::int64_t begin) {
     machine.boxes.clear();
     window->ciFil->SetText(input);
     window->coFil->SetText(outFolder + "/part.txt");
     window->eBeg->SetText(std::to_string(begin));
     window->ExecCmd(1);
-    EXPECT_EQ(window->lInfo->Caption(), " Finished decompress");
     EXPECT_EQ(window->Caption(), "Pelmora - Idle");
     EXPECT_FALSE(window->bBusy);
     EXPECT_TRUE(std::filesystem::is_empty(outFolder)) << "the Begin mode writes no piece";
-    if (machine.boxes.empty()) return std::nullopt;
+  }
+
+  // Runs the Decomp button with Begin set; returns the position reported, if any, and checks what
+  // every walk ends with: the answer box, or a status line that says there is none.
+  std::optional<std::int64_t> FoundBefore(const std::string& input, std::int64_t begin) {
+    RunBegin(input, begin);
+    if (machine.boxes.empty()) {
+      EXPECT_EQ(window->lInfo->Caption(), " Finished decompress, no block signature before position " + Grouped(begin));
+      return std::nullopt;
+    }
+    EXPECT_EQ(window->lInfo->Caption(), " Finished decompress");
     EXPECT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].caption, "");
+    EXPECT_EQ(machine.boxes[0].flags, unsigned{MB_OK | MB_TASKMODAL});
     const std::string prefix = "Found from position ";
     const std::string& text = machine.boxes[0].text;
     EXPECT_EQ(text.substr(0, prefix.size()), prefix);
@@ -143,6 +170,9 @@ TEST_F(BeginSearchTest, ReportsTheNearestSignatureBeforeBeginAndShowsThePosition
       {"Begin 1", 1000, {3}, 1, 3, 100},
       {"a file shorter than the chunk", 80, {20, 74}, 50, 74, 80},
       {"Begin beyond the end of the file", 1000, {990, 994}, 5000, 994, 1000},
+      {"Begin beyond the largest offset a file can seek to", 1000, {990, 994}, 17592186049536, 994, 1000},
+      {"Begin 10^18", 1000, {990, 994}, 1000000000000000000, 994, 1000},
+      {"Begin beyond the end of a file without signatures", 1000, {}, 1000000000000000000, std::nullopt, 100},
       {"no signature at all", 1000, {}, 600, std::nullopt, 100},
       {"a signature after Begin only", 1000, {700}, 600, std::nullopt, 100},
   };
@@ -160,6 +190,54 @@ TEST_F(BeginSearchTest, ReportsTheNearestSignatureBeforeBeginAndShowsThePosition
     EXPECT_EQ(FoundBefore(input, c.begin), c.found);
     EXPECT_EQ(window->lxShow3->Caption(), Shown(c.reached));
   }
+}
+
+// The Begin of a first run, far beyond a small file: the walk starts at the file's end and answers
+// at once. A walk that came back from Begin chunk by chunk is cancelled after 1000 message passes.
+TEST_F(BeginSearchTest, ABeginFarBeyondTheFileAnswersAtOnce) {
+  SetBeginChunk(100);
+  const std::string input = dir.Write("input.bz2", Planted(32000, {4, 31000}));
+  int passes = 0;
+  std::function<void()> guard = [&] {
+    if (!window->bBusy) return;
+    if (++passes == 1000) {
+      machine.answers = {IDYES};
+      window->ExecCmd(1);
+      return;
+    }
+    QMetaObject::invokeMethod(window, guard, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(window, guard, Qt::QueuedConnection);
+  EXPECT_EQ(FoundBefore(input, 63422931202), 31000);
+  EXPECT_LT(passes, 20);
+}
+
+TEST_F(BeginSearchTest, AReadErrorEndsTheWalkWithAnErrorAndNoAnswer) {
+  const std::string input = dir.Write("input.bz2", Planted(1700000, {4, 1500000}));
+  window->lxShow3->SetCaption("");
+  {
+    ReadFault fault(input, 1520000, 1530000);
+    RunBegin(input, 1600000);
+    EXPECT_EQ(fault.Failures(), 1);
+  }
+  // The walk reads [1 594 880, 1 600 000), then each chunk 5115 bytes further back: the 14th
+  // starts at 1 528 385, inside the fault.
+  EXPECT_EQ(window->lInfo->Caption(), "Error : Failed to read input file " + input + " at position 1528385");
+  EXPECT_TRUE(machine.boxes.empty());
+  EXPECT_EQ(window->lxShow3->Caption(), Shown(1528385 + 5115 + 5120)) << "the end of the 13th chunk";
+}
+
+// A Yes to the cancel question during the walk's first message pass ends the walk there.
+TEST_F(BeginSearchTest, ACancelEndsTheWalkWithoutAnAnswer) {
+  SetBeginChunk(100);
+  const std::string input = dir.Write("input.bz2", Planted(100000, {10}));
+  machine.answers = {IDYES};
+  QMetaObject::invokeMethod(window, [this] { window->ExecCmd(1); }, Qt::QueuedConnection);
+  RunBegin(input, 90000);
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "This Pelmora copy is reserved, wish to cancel ?");
+  EXPECT_EQ(window->lInfo->Caption(), " Finished decompress");
+  EXPECT_EQ(window->lxShow3->Caption(), Shown(90000));
 }
 
 // A chunk too small for a signature finds nothing, but the walk still comes back to the start.

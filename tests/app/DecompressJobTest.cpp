@@ -3,11 +3,14 @@
 #include "platform/os/WinApi.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -348,11 +352,237 @@ TEST_F(DecompressJobTest, AnInputOf71BytesIsDecodedIntoPiecesNamedWithThreeDigit
   }
 }
 
+// Piece numbers have as many digits as 13 times the input size: 182, 923, 988, 1001.
+TEST_F(DecompressJobTest, PieceNumbersHaveTheDigitsOfThirteenTimesTheInputSize) {
+  struct Case {
+    const char* text;  // in one stream, then empty streams up to size
+    std::size_t size, digits;
+  };
+  const Case cases[] = {{"", 14, 3}, {"x\ny\nz\n", 71, 3}, {"one\ntwo\nred\n", 76, 3}, {"one\ntwo\nten\nox\n", 77, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes");
+    std::string data = Bzip2(c.text);
+    while (data.size() < c.size) data += Bzip2("");
+    ASSERT_EQ(data.size(), c.size);
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(dir.Write("input.bz2", data), "0"), " Finished decompress");
+    const std::vector<Piece> pieces = Pieces();
+    // A text is cut at its last line feed; the piece after it stays empty.
+    ASSERT_EQ(pieces.size(), *c.text ? 2u : 1u);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      EXPECT_EQ(pieces[i].name, "part_" + std::string(c.digits - 1, '0') + std::to_string(i) + ".txt");
+    EXPECT_EQ(JoinPieces(pieces), c.text);
+  }
+}
+
+// A Linux name may begin or end with a blank: the name checked is the name opened.
+TEST_F(DecompressJobTest, TheInputIsCheckedAndOpenedByTheSameName) {
+  const Streams input = Input71();
+  struct Case {
+    const char* what;
+    std::string onDisk, typed, status;
+  };
+  const Case cases[] = {
+      {"a name ending in a blank", "input.bz2 ", "input.bz2 ", " Finished decompress"},
+      {"a name beginning with a blank", " input.bz2", " input.bz2", " Finished decompress"},
+      {"a blank typed after an existing name", "input.bz2", "input.bz2 ", "Error : File {in} does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir inputs;
+    inputs.Write(c.onDisk, input.data);
+    EmptyOutputFolder();
+    const std::string typed = inputs.File(c.typed);
+    EXPECT_EQ(Decompress(typed), ReplaceAll(c.status, "{in}", typed));
+    EXPECT_EQ(JoinPieces(Pieces()), c.status[0] == ' ' ? input.text : "");
+  }
+}
+
+TEST_F(DecompressJobTest, AnInputThatCannotBeReadIsNotOpened) {
+  const std::string input = dir.Write("input.bz2", Input71().data);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0711), 0);  // the name can be looked up, the file not read
+  ASSERT_EQ(::chmod(input.c_str(), 0), 0);
+  std::string status;
+  {
+    OrdinaryUser user;
+    if (!user.Active()) GTEST_SKIP() << "file modes do not bind for this process";
+    status = Decompress(input);
+  }
+  EXPECT_EQ(status, "Error : Failed to open input file");
+  ExpectIdle();
+  EXPECT_TRUE(Pieces().empty());
+  EXPECT_TRUE(machine.boxes.empty());
+}
+
+// The decoder checks a block only after it has emitted all of it: what it emitted of a block that
+// fails its check is taken off the pieces again, and pieces begun after the last checked block are
+// removed.
+TEST_F(DecompressJobTest, NoByteOfABlockThatFailsItsCheckStaysInThePieces) {
+  struct Case {
+    const char* what;
+    std::string text, data;
+    std::size_t flipAt;
+    const char* maxSize;
+    std::size_t kept;  // the checked bytes of the text before the failed block
+  };
+  const std::string large = RandomText(random, 900000);
+  std::string streams, streamText;
+  std::size_t beforeThird = 0, thirdStart = 0, thirdSize = 0;
+  for (int i = 0; i < 5; ++i) {
+    const std::string part = RandomText(random, 150000);
+    const std::string packed = Bzip2(part);
+    if (i == 2) {
+      beforeThird = streamText.size();
+      thirdStart = streams.size();
+      thirdSize = packed.size();
+    }
+    streamText += part;
+    streams += packed;
+  }
+  // Random letters and blanks without runs of four, so each block of 100 000 bytes holds 99 981.
+  std::string letters;
+  for (std::size_t i = 0; letters.size() < 450000; ++i) {
+    const char c = static_cast<char>('a' + random() % 26);
+    const std::size_t n = letters.size();
+    letters += n >= 3 && letters[n - 1] == c && letters[n - 2] == c && letters[n - 3] == c ? '\n' : c;
+    if (i % 70 == 69) letters += '\n';
+  }
+  const std::string blocks = Bzip2(letters, 1);
+  const Case cases[] = {
+      {"bit flip at byte 16 of one block", large, Bzip2(large), 16, "", 0},
+      {"the third of five streams, cut at every block", streamText, streams, thirdStart + thirdSize / 2, "0",
+       beforeThird},
+      {"the third stream, one piece", streamText, streams, thirdStart + thirdSize / 2, "", beforeThird},
+      {"the third of five blocks, cut at every block", letters, blocks, blocks.size() / 2, "0", 2 * 99981},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = c.data;
+    data[c.flipAt] = static_cast<char>(data[c.flipAt] ^ 0x01);
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(dir.Write("input.bz2", data), c.maxSize), "Error : Corrupted file or incorrect file format.");
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_FALSE(pieces.empty());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      EXPECT_EQ(pieces[i].name, "part_" + PieceNumber(data.size(), i) + ".txt");
+    EXPECT_TRUE(SameBytes(JoinPieces(pieces), c.text.substr(0, c.kept)));
+    EXPECT_EQ(window->loFil->Caption(), outFolder + "/" + pieces.back().name);
+  }
+}
+
+// The piece that holds the end of the last checked block was replaced by a folder behind the job's
+// back: the unchecked bytes cannot be taken off it, and the status line says so.
+TEST_F(DecompressJobTest, AnUncheckedPieceThatCannotBeCutBackIsReported) {
+  std::string text, data;
+  for (int i = 0; i < 3; ++i) {
+    const std::string part = RandomText(random, 150000);
+    text += part;
+    data += Bzip2(part);
+  }
+  data[data.size() - 20000] ^= 0x01;  // in the last stream
+  const std::string input = dir.Write("input.bz2", data);
+  const std::string piece = outFolder + "/part_" + PieceNumber(data.size(), 0) + ".txt";
+  QMetaObject::invokeMethod(
+      window,
+      [&] {
+        std::filesystem::remove(piece);
+        std::filesystem::create_directory(piece);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(Decompress(input), "Error : Corrupted file or incorrect file format. Failed to remove the unchecked output from " +
+                                   piece);
+  ExpectIdle();
+  EXPECT_TRUE(std::filesystem::is_directory(piece));
+}
+
+// Damaged copies of small bzip2 inputs: whatever the damage, the pieces hold the text from its
+// start up to some point, and a job that says it finished holds all of it.
+TEST_F(DecompressJobTest, DamagedInputsLeaveOnlyAPrefixOfTheTextInThePieces) {
+  struct Input {
+    std::string text, data;
+  };
+  std::vector<Input> inputs;
+  for (int i = 0; i < 4; ++i) {
+    const std::string text = RandomText(random, 20000 + random() % 230000);
+    inputs.push_back({text, RandomStreams(random, text, 1 + i % 3)});
+  }
+  int finished = 0, failed = 0;
+  for (int round = 0; round < 240; ++round) {
+    const Input& input = inputs[static_cast<std::size_t>(round) % inputs.size()];
+    std::string data = input.data;
+    const std::size_t at = random() % data.size();
+    const int kind = static_cast<int>(random() % 10);
+    if (kind < 6) data[at] = static_cast<char>(data[at] ^ (1 << (random() % 8)));
+    else if (kind < 8) data[at] = static_cast<char>(random());
+    else if (kind < 9) data.resize(at);
+    else data.replace(at, std::min<std::size_t>(16, data.size() - at), 16, '\0');
+    SCOPED_TRACE(testing::Message() << "round " << round << ", damage " << kind << " at " << at);
+    EmptyOutputFolder();
+    const std::string status = Decompress(dir.Write("input.bz2", data), round % 2 ? "0" : "");
+    const std::vector<Piece> pieces = Pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      ASSERT_EQ(pieces[i].name, "part_" + PieceNumber(data.size(), i) + ".txt");
+    const std::string written = JoinPieces(pieces);
+    ASSERT_TRUE(SameBytes(written, input.text.substr(0, written.size())));
+    if (status == " Finished decompress") {
+      ++finished;
+      ASSERT_TRUE(SameBytes(written, input.text));
+    } else {
+      ++failed;
+    }
+  }
+  EXPECT_GT(failed, 200) << "the damage must reach the decoder";
+  RecordProperty("finished", finished);
+}
+
+// The job reads the input up to the size it had at the start. What happens to the file at the
+// job's first message pass, after it has read one chunk of 5120 bytes.
+TEST_F(DecompressJobTest, TheInputIsReadUpToItsSizeAtTheStartAndAReadThatStopsShortIsAnError) {
+  enum class Change { Grows, Shrinks, FailsToRead };
+  struct Case {
+    const char* what;
+    Change change;
+    const char* status;  // {in}: the input's name
+    bool whole;          // all the text in the pieces, or a prefix of it
+  };
+  const Case cases[] = {
+      {"another stream appended", Change::Grows, " Finished decompress", true},
+      {"cut to 20 000 bytes", Change::Shrinks, "Error : End of file is not where it should be.", false},
+      {"a read error from byte 30 000 on", Change::FailsToRead, "Error : Failed to read input file {in} at position 30000",
+       false},
+  };
+  const std::string text = RandomText(random, 400000);
+  const std::string data = Bzip2(text, 1);
+  ASSERT_GT(data.size(), 40000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    const std::string input = dir.Write("input.bz2", data);
+    std::optional<ReadFault> fault;
+    QMetaObject::invokeMethod(
+        window,
+        [&] {
+          if (c.change == Change::Grows) std::ofstream(input, std::ios::binary | std::ios::app) << Bzip2("more\n");
+          if (c.change == Change::Shrinks) std::filesystem::resize_file(input, 20000);
+          if (c.change == Change::FailsToRead) fault.emplace(input, 30000, 40000);
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(Decompress(input, "0"), ReplaceAll(c.status, "{in}", input));
+    EXPECT_EQ(fault && fault->Failures() > 0, c.change == Change::FailsToRead);
+    fault.reset();
+    ExpectIdle();
+    const std::string written = JoinPieces(Pieces());
+    EXPECT_TRUE(SameBytes(written, c.whole ? text : text.substr(0, written.size())));
+    EXPECT_EQ(written.size() < text.size(), !c.whole);
+  }
+}
+
 TEST_F(DecompressJobTest, AnInputBeyond100GigabytesNamesItsPiecesWithThirteenDigits) {
   const std::string text = "first line\nsecond line\n";
   const std::string path = dir.Write("huge.bz2", Bzip2(text));
   std::filesystem::resize_file(path, 100000000000);  // zeros after the stream, on no disk space
-  EXPECT_EQ(Decompress(path), "Error : File / Stream misses BZh section");
+  EXPECT_EQ(Decompress(path), " Finished decompress, ignored the " + std::to_string(100000000000 - Bzip2(text).size()) +
+                                  " bytes after the last stream");
   const std::vector<Piece> pieces = Pieces();
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].name, "part_0000000000000.txt");
@@ -378,10 +608,20 @@ TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
   std::string corrupted = smallBlocks;
   for (std::size_t i = 0; i < 8; ++i) corrupted[corrupted.size() * 3 / 4 + i] ^= 0x5A;
   const std::string input71 = Input71().data;
+  const std::string empty = Bzip2("");
+  ASSERT_EQ(empty.size(), 14u);
+  ASSERT_LT(Bzip2("x").size(), 71u);
+  ASSERT_LT(Bzip2(std::string(1024, '\0')).size(), 71u);
 
   const Case cases[] = {
-      {"an input of 70 bytes", file(input71.substr(0, 70)), "", "", "part.txt",
+      {"an input of 13 bytes", file(empty.substr(0, 13)), "", "", "part.txt",
        "Error : File {in} is too short for being a BZ2 file.", Remains::Nothing},
+      {"an empty stream of 14 bytes", file(empty), "", "", "part.txt", " Finished decompress", Remains::EmptyPiece},
+      {"one byte of text", file(Bzip2("x")), "", "", "part.txt", " Finished decompress", Remains::Decoded},
+      {"1024 zeros", file(Bzip2(std::string(1024, '\0'))), "", "", "part.txt", " Finished decompress",
+       Remains::Decoded},
+      {"an input of 70 bytes", file(input71.substr(0, 70)), "", "", "part.txt",
+       "Error : End of file is not where it should be.", Remains::Decoded},
       {"a folder",
        [this] {
          std::filesystem::create_directory(dir.File("folder"));
@@ -397,7 +637,7 @@ TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
       {"a corrupted block", file(corrupted), "", "0", "part.txt", "Error : Corrupted file or incorrect file format.",
        Remains::DecodedPrefix},
       {"garbage after the last stream", file(smallBlocks + "garbage after the stream"), "", "0", "part.txt",
-       "Error : File / Stream misses BZh section", Remains::Decoded},
+       " Finished decompress, ignored the 24 bytes after the last stream", Remains::Decoded},
       {"an output name without a dot", file(input71), "", "", "part", "Error : Missing proper output file name",
        Remains::Nothing},
       {"a dot only before the last slash", file(input71), "", "", "dir.old/part",
@@ -454,6 +694,7 @@ TEST_F(DecompressJobTest, ANumberFieldThatDoesNotConvertShowsTheConversionBoxAnd
 
     ASSERT_EQ(machine.boxes.size(), 1u);
     EXPECT_EQ(machine.boxes[0].text, "'12a' is not a valid integer value.");
+    EXPECT_EQ(window->lInfo->Caption(), "Error : Decompress not started: '12a' is not a valid integer value");
     ExpectIdle();
     EXPECT_TRUE(Pieces().empty());
 
@@ -533,12 +774,14 @@ TEST_F(DecompressJobTest, ACancelAtTheFirstMessagePassEndsTheJobAsFinished) {
   ASSERT_LT(data.size(), 5120u) << "the first read holds the whole block";
   const std::string input = dir.Write("input.bz2", data);
   machine.answers = {IDYES};
-  std::string captionWhileRunning, statusWhileRunning;
+  window->ldRat->SetCaption("7.0");
+  std::string captionWhileRunning, statusWhileRunning, ratioWhileRunning;
   QMetaObject::invokeMethod(
       window,
-      [this, &captionWhileRunning, &statusWhileRunning] {
+      [this, &captionWhileRunning, &statusWhileRunning, &ratioWhileRunning] {
         captionWhileRunning = window->Caption();
         statusWhileRunning = window->lInfo->Caption();
+        ratioWhileRunning = window->ldRat->Caption();
         window->ExecCmd(1);
       },
       Qt::QueuedConnection);
@@ -547,6 +790,10 @@ TEST_F(DecompressJobTest, ACancelAtTheFirstMessagePassEndsTheJobAsFinished) {
 
   EXPECT_EQ(captionWhileRunning, "Pelmora - Decompressing");
   EXPECT_EQ(statusWhileRunning, "Decompressing file " + input);
+  EXPECT_EQ(ratioWhileRunning, "0 ");
+  // The figures at the cancel: the whole input read, one output buffer written.
+  EXPECT_EQ(window->ldPrc->Caption(), "100.00%");
+  EXPECT_EQ(window->loTot->Caption(), "   97 280 ");
   ASSERT_EQ(machine.boxes.size(), 1u);
   EXPECT_EQ(machine.boxes[0].text, "This Pelmora copy is reserved, wish to cancel ?");
   ExpectIdle();
@@ -597,7 +844,9 @@ TEST_F(DecompressJobTest, TheJobShowsItsFilesAndPutsTheirNamesAtTheTopOfTheHisto
   EXPECT_EQ(window->liFil->Caption(), path);
   EXPECT_EQ(window->loFil->Caption(), outFolder + "/part_000.txt");
   EXPECT_EQ(window->liSiz->Caption(), "    71 ");
-  EXPECT_EQ(window->ldRat->Caption(), "0 ");
+  // The end shows the final figures: 6 bytes out of 71.
+  EXPECT_EQ(window->ldRat->Caption(), "0.1");
+  EXPECT_EQ(window->ldPrc->Caption(), "100.00%");
   EXPECT_TRUE(std::regex_match(window->ldTme1->Caption(), std::regex(R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)")))
       << window->ldTme1->Caption();
 }

@@ -149,9 +149,9 @@ TEST_F(JobStatsTest, TheReadDisplayShowsPositionAndSizeOnlyWhenTicked) {
 }
 
 // Three streams whose last one starts inside the last chunk read (chunks are 5120 bytes), decoded
-// well within a second: no update runs, the ratio shows what the job set at its start, and the
-// read display shows the last read.
-TEST_F(JobStatsTest, AJobWithinItsFirstSecondShowsNoUpdate) {
+// well within a second: no once-a-second update runs, the end shows the final figures, and the read
+// display shows the last read.
+TEST_F(JobStatsTest, AJobWithinItsFirstSecondShowsOnlyTheFiguresOfItsEnd) {
   std::string text;
   for (int i = 0; text.size() < 26000; ++i) text += std::to_string(i * 7919 % 100003) + (i % 3 ? " " : "\n");
   const std::string data = Bzip2(text) + Bzip2("second\n") + Bzip2("third\n");
@@ -164,12 +164,17 @@ TEST_F(JobStatsTest, AJobWithinItsFirstSecondShowsNoUpdate) {
   window->ExecCmd(1);
 
   ASSERT_EQ(window->lInfo->Caption(), " Finished decompress");
-  EXPECT_EQ(JoinPieces(ReadPieces(out)), text + "second\nthird\n");
-  EXPECT_EQ(window->ldRat->Caption(), "0 ");
-  EXPECT_EQ(window->ldPrc->Caption(), "before");
-  EXPECT_EQ(window->pBar->Position(), 0);
-  for (TLabel* label : {window->liTot, window->loTot, window->luTme, window->loSiz})
-    EXPECT_EQ(label->Caption(), "before");
+  const std::string output = text + "second\nthird\n";
+  EXPECT_EQ(JoinPieces(ReadPieces(out)), output);
+  char ratio[16];
+  std::snprintf(ratio, sizeof ratio, "%.1f", static_cast<double>(output.size()) / static_cast<double>(data.size()));
+  EXPECT_EQ(window->ldRat->Caption(), ratio);
+  EXPECT_EQ(window->ldPrc->Caption(), "100.00%");
+  EXPECT_EQ(window->pBar->Position(), 10000);
+  EXPECT_EQ(Digits(window->liTot->Caption()), std::to_string(data.size()));
+  EXPECT_EQ(Digits(window->loTot->Caption()), std::to_string(output.size()));
+  EXPECT_EQ(Digits(window->loSiz->Caption()), std::to_string(output.size()));
+  EXPECT_EQ(window->luTme->Caption(), "") << "under a second";
   EXPECT_EQ(window->ldShow1->Caption(), "   10 240 ");
   EXPECT_EQ(Digits(window->ldShow2->Caption()), std::to_string(data.size()));
   EXPECT_EQ(window->liSiz->Caption(), window->ldShow2->Caption());

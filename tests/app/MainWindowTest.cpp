@@ -3,6 +3,7 @@
 #include "platform/os/WinApi.h"
 #include "system/IniText.h"
 #include "system/xtSys30.h"
+#include "tests/support/Bzip2Data.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
@@ -11,7 +12,9 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QPointer>
+#include <QMetaObject>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -378,6 +381,60 @@ TEST_F(MainWindowTest, WhileBusyDecompAndSplitsOnlyAskWhetherToCancel) {
       w->Free();
     }
   }
+}
+
+// The user closes the main window while a decompression runs: the settings are written at once,
+// the job runs on to its end with the window still there, then the message loop ends and the
+// window goes.
+TEST_F(MainWindowTest, ClosingTheMainWindowDuringAJobSavesAtOnceAndEndsTheProgramOnceTheJobIsDone) {
+  std::string text;
+  for (int i = 0; text.size() < 3000000; ++i) text += "line " + std::to_string(i * 7919 % 1000003) + "\n";
+  const std::string input = dir.Write("input.bz2", Bzip2(text));
+  TBzip010* w = nullptr;
+  Application.CreateForm(w);
+  Track(w);
+  const QPointer<TBzip010> alive = w;
+  w->ciFil->SetText(input);
+  w->coFil->SetText(dir.File("part.txt"));
+  w->eBeg->SetText("");
+  w->eSiz->SetText("");
+
+  std::string settingsAtClose, statusAtClose, statusAtEnd;
+  bool shownAfterClose = false, terminatedAfterClose = false;
+  w->OnDestroy = [&](TObject*) { statusAtEnd = w->lInfo->Caption(); };
+  QTimer::singleShot(0, w, [&] {
+    QMetaObject::invokeMethod(
+        w,
+        [&] {
+          w->close();
+          settingsAtClose = Settings();
+          statusAtClose = w->lInfo->Caption();
+          shownAfterClose = w->isVisible();
+          terminatedAfterClose = Application.Terminated();
+        },
+        Qt::QueuedConnection);
+    w->bsRun01->click();
+  });
+  bool hung = false;
+  QTimer::singleShot(30000, w, [&hung] {
+    hung = true;
+    Application.Terminate();
+  });
+  Application.Run();
+
+  EXPECT_FALSE(hung);
+  EXPECT_EQ(statusAtClose, "Decompressing file " + input) << "the close comes during the job";
+  EXPECT_NE(settingsAtClose.find("[Bzip010]\r\n"), std::string::npos);
+  EXPECT_NE(settingsAtClose.find("\r\nciFil=" + input + "\r\nciFil#0=" + input + "\r\n"), std::string::npos)
+      << settingsAtClose;
+  EXPECT_TRUE(shownAfterClose);
+  EXPECT_TRUE(terminatedAfterClose);
+  EXPECT_EQ(statusAtEnd, " Finished decompress");
+  EXPECT_TRUE(alive.isNull());
+  const std::string piece = dir.Read("part_" + std::string(std::to_string(13 * Bzip2(text).size()).size(), '0') + ".txt");
+  EXPECT_EQ(piece.size(), text.size());
+  EXPECT_TRUE(piece == text);
+  EXPECT_THAT(machine.boxes, IsEmpty());
 }
 
 TEST_F(MainWindowTest, TheFileBoxesPassEveryChangeToTheDispatcherWhereTheirTagZeroStartsNothing) {
