@@ -501,11 +501,12 @@ void WriteListStep(Steering& s, TStringList& list) {
   }
 }
 
-// Lines never hold a line break or a NUL, and the text of lines without them parses back to them.
+// Lines never hold a line break, and the text of lines without one parses back to them; a NUL is
+// a character of its line.
 void CheckTextRoundTrip(const TStringList& list) {
   const Lines lines = Snapshot(list);
   for (const std::string& line : lines)
-    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return;
+    if (line.find_first_of("\r\n") != std::string::npos) return;
   TStringList again;
   again.SetTextStr(list.GetTextStr());
   Check(Snapshot(again) == lines);
@@ -521,8 +522,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Steering s(data + 1, steeringSize);
   TStringList list;
   list.SetTextStr(std::string(reinterpret_cast<const char*>(data) + 1 + steeringSize, size - 1 - steeringSize));
-  for (const std::string& line : Snapshot(list))
-    Check(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+  for (const std::string& line : Snapshot(list)) Check(line.find_first_of("\r\n") == std::string::npos);
 
   for (int step = 0; step < 24 && !s.Done(); ++step) {
     switch (s.Byte() % 5) {
