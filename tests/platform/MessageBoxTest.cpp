@@ -1,6 +1,7 @@
 // The real message box of the default machine, driven from inside its own modal loop.
 #include "platform/os/Machine.h"
 #include "platform/os/WinApi.h"
+#include "platform/ui/QtText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -214,4 +215,19 @@ TEST(MessageBox, EnterPressesTheDefaultButtonOfTheFlags) {
               c.answer);
     EXPECT_TRUE(isDefault);
   }
+}
+
+TEST(MessageBox, TextAndCaptionCarryAnyBytes) {
+  const char* text = "File /data/caf\xE9.bz2 / caf\xC3\xA9 doesn't exist";
+  const char* caption = "t\xFC";
+  QString shown, title;
+  EXPECT_EQ(ShowBox(text, caption, MB_OK, [&](QMessageBox& box) {
+              shown = box.text();
+              title = box.windowTitle();
+              Click(box, QMessageBox::Ok);
+            }),
+            IDOK);
+  EXPECT_EQ(FromQt(shown), text);
+  EXPECT_EQ(FromQt(title), caption);
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("caf\xC3\xA9 doesn't"))) << "valid UTF-8 shows as its characters";
 }
