@@ -40,13 +40,13 @@ public:
 
   // The whole text: every line followed by CR LF.
   virtual std::string GetTextStr() const;
-  // Replaces the lines: a line ends at CR, LF or CR LF, and a NUL byte ends the text.
+  // Replaces the lines: a line ends at CR, LF or CR LF; a NUL byte is a character of its line.
   virtual void SetTextStr(const std::string& text);
 
   // Throws EFOpenError "Cannot open file %s" when the file cannot be read.
   virtual void LoadFromFile(const std::string& fileName);
-  // Writes a temporary file beside the target and renames it over the target, so a failed save
-  // leaves the old file whole. Throws EFCreateError "Cannot create file %s" on any failure.
+  // Writes the whole text with ReplaceFileBytes, so a failed save leaves the old file whole.
+  // Throws EFCreateError "Cannot create file %s" on any failure.
   virtual void SaveToFile(const std::string& fileName) const;
   // The rest of the stream as text (SetTextStr); the text written whole at the stream's position.
   virtual void LoadFromStream(TStream& stream);

@@ -344,8 +344,11 @@ TEST_F(BaseWindowTest, DestroyingAnInstanceWhileAnotherIsTheVariablesLeavesItAlo
   EXPECT_EQ(gProbe, nullptr);
 }
 
-TEST_F(BaseWindowTest, ABadPlacementValueIsReportedTheWindowStillOpensAndItsCloseRewritesAllNineKeys) {
-  WriteSettings("[Probe]\r\nLeft=12a\r\nTop=120\r\ncFil=stored\r\n");
+// The bad value keeps the window's current one; everything else stored is read as usual, so the
+// close writes back all that was stored, and the current value in place of the bad one.
+TEST_F(BaseWindowTest, ABadPlacementValueIsReportedAndCostsOnlyItself) {
+  const std::string other = std::string("[Other]\r\nnote=kept\0with a NUL\r\n", 31);
+  WriteSettings(other + "[Probe]\r\nLeft=12a\r\nTop=120\r\ncFil=stored\r\n");
   TProbe* w = NewProbe();
   const QRect designed = w->NormalRect();
   w->Show();
@@ -354,15 +357,15 @@ TEST_F(BaseWindowTest, ABadPlacementValueIsReportedTheWindowStillOpensAndItsClos
   EXPECT_EQ(machine.boxes[0].caption, Application.Title());
   EXPECT_EQ(machine.boxes[0].flags, unsigned{MB_OK | MB_ICONHAND});
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->NormalRect(), designed);
-  EXPECT_THAT(w->log, ElementsAre("OnShow"));
-  EXPECT_EQ(w->nShowState, 0);
-  EXPECT_EQ(w->cFil, "designed");
+  EXPECT_EQ(w->NormalRect(), QRect(designed.left(), 120, designed.width(), designed.bottom() + 1 - 120));
+  EXPECT_THAT(w->log, ElementsAre("OnShow", "FormInit"));
+  EXPECT_EQ(w->nShowState, 1);
+  EXPECT_EQ(w->cFil, "stored");
 
   w->close();
   const QRect r = designed;
-  EXPECT_EQ(Settings(), "[Probe]\r\nLeft=" + std::to_string(r.left()) + "\r\nTop=" + std::to_string(r.top()) +
-                            "\r\ncFil=designed\r\nRight=" + std::to_string(r.left() + r.width()) +
+  EXPECT_EQ(Settings(), other + "[Probe]\r\nLeft=" + std::to_string(r.left()) +
+                            "\r\nTop=120\r\ncFil=stored\r\nRight=" + std::to_string(r.left() + r.width()) +
                             "\r\nBottom=" + std::to_string(r.top() + r.height()) +
                             "\r\nMinX=-1\r\nMinY=-1\r\nMaxX=-1\r\nMaxY=-1\r\nShow=0\r\n");
   EXPECT_EQ(machine.boxes.size(), 1u);
@@ -460,6 +463,51 @@ TEST_F(BaseWindowTest, ASettingsFileThatCannotBeWrittenLetsTheWindowCloseNormall
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.Ini")));
+}
+
+// The close writes the file a plain overwrite would write, and only where that could write.
+TEST_F(BaseWindowTest, TheCloseSavesThroughALinkAndInPlaceButNeverOverAReadOnlyFile) {
+  struct Case {
+    const char* name;
+    mode_t folderMode, fileMode;
+    bool linked, saved;
+  };
+  const Case cases[] = {
+      {"through a link to the real file", 0777, 0666, true, true},
+      {"in place in a folder that takes no new file", 0555, 0666, false, true},
+      {"a read-only file in a writable folder", 0777, 0444, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string real = folder.Write("real.Ini", kStoredSection);
+    AppIniFile = real;
+    if (c.linked) {
+      AppIniFile = folder.File("pelmora.Ini");
+      ASSERT_EQ(::symlink("real.Ini", AppIniFile.c_str()), 0);
+    }
+    ASSERT_EQ(::chmod(real.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
+    TProbe* w = NewProbe();
+    w->Show();
+    w->cFil = "changed";
+    {
+      OrdinaryUser user;
+      if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
+      w->close();
+    }
+    Application.ProcessMessages();
+    const std::string text = folder.Read("real.Ini");
+    if (c.saved) {
+      EXPECT_EQ(text, "[Probe]\r\nLeft=100\r\nTop=120\r\nRight=400\r\nBottom=320\r\ncFil=changed\r\n"
+                      "MinX=-1\r\nMinY=-1\r\nMaxX=-1\r\nMaxY=-1\r\nShow=0\r\n");
+    } else {
+      EXPECT_EQ(text, kStoredSection);
+    }
+    EXPECT_EQ(std::filesystem::is_symlink(AppIniFile), c.linked);
+    EXPECT_TRUE(machine.boxes.empty());
+    SettingsFileScope::ResetSettingsList();
+  }
 }
 
 TEST_F(BaseWindowTest, AReadOnlySettingsFolderLetsTheWindowCloseNormally) {
