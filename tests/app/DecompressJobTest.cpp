@@ -3,6 +3,7 @@
 #include "platform/os/WinApi.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
+#include "tests/support/FileSizeCap.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
@@ -718,11 +719,8 @@ TEST_F(DecompressJobTest, AWriteThatFailsEndsWithAnErrorAndKeepsWhatWasWritten) 
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(ends[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = kLimit;
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const FileSizeCap cap(kLimit);
+    if (!cap.ok()) ::_exit(2);
     const std::string status = Decompress(input);
     ::_exit(::write(ends[1], status.data(), status.size()) == static_cast<ssize_t>(status.size()) ? 0 : 3);
   }

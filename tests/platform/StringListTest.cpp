@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/FileSizeCap.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
@@ -303,28 +304,6 @@ TEST(StringListFile, CannotSaveThroughALoopOfLinks) {
   EXPECT_EQ(ErrorOf<EFCreateError>([&] { list.SaveToFile(dir.File("a.Ini")); }), "Cannot create file " + dir.File("a.Ini"));
   EXPECT_EQ(FolderEntries(dir.Path()), (Lines{"a.Ini", "b.Ini"}));
 }
-
-// Caps the size of files this process may write, for the test's lifetime; a write past the cap
-// fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeCap {
-public:
-  explicit FileSizeCap(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit capped = old_;
-    capped.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
-  }
-  ~FileSizeCap() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  bool ok() const { return ok_; }
-
-private:
-  void (*oldHandler_)(int);
-  rlimit old_ {};
-  bool ok_ = false;
-};
 
 TEST(StringListFile, FailedWriteLeavesTheOldFileWhole) {
   TempDir dir;
