@@ -262,6 +262,33 @@ TEST_F(LogWindowTest, ClicksOnTheCircleToggleStayingOnTopAndItsColour) {
   EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(LogWindowTest, TogglingStayingOnTopKeepsTheWindowsStateAndPlacement) {
+  TDbg011* w = OpenLog();
+  w->move(100, 120);
+  const QRect normal = w->NormalRect();
+  struct Case {
+    const char* name;
+    std::function<void()> enter;
+    TWindowState state;
+  };
+  const Case cases[] = {
+      {"maximized", [w] { w->showMaximized(); }, wsMaximized},
+      {"normal", [w] { w->showNormal(); }, wsNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.enter();
+    ASSERT_EQ(w->WindowState(), c.state);
+    for (const TFormStyle style : {fsStayOnTop, fsNormal}) {
+      Click(w->shTop);
+      EXPECT_EQ(w->FormStyle(), style);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(w->WindowState(), c.state);
+      EXPECT_EQ(w->NormalRect(), normal);
+    }
+  }
+}
+
 TEST_F(LogWindowTest, GoAndTheTwoLabelsPassTagsThatDoNothing) {
   struct Case {
     const char* name;
