@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <QMetaObject>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
@@ -256,6 +259,24 @@ TEST_F(SplitSearchTest, TheCaptionAndTheLabelShowTheSearchWhileItRuns) {
   EXPECT_TRUE(busy);
   ExpectIdle();
   EXPECT_EQ(gBzip010->lxShow3->Caption(), PositionAfter(500));
+}
+
+TEST_F(SplitSearchTest, TheListedSplitPointsCanBeSelectedAndCopiedFromTheLog) {
+  const std::string input = dir.Write("input.bz2", Planted(1000, {10, 500}));
+  ASSERT_EQ(Splits(input), Log(input, {10, 500}));
+  TSynEdit* log = gDbg011->eLog;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+
+  QTest::keyClick(log, Qt::Key_Down);
+  QTest::keyClick(log, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(log, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(FromQt(clipboard->text()), " 10\n 500");
+
+  QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(FromQt(clipboard->text()), input + "\n 10\n 500");
+  EXPECT_EQ(LogLines(), Log(input, {10, 500}));
 }
 
 TEST_F(SplitSearchTest, TheLogWindowIsCreatedOnceClearedForTheNextSearchAndRecreatedAfterAClose) {
