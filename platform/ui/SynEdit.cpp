@@ -135,7 +135,7 @@ std::string TSynEdit::Text() const {
 
 std::string TSynEdit::SelectedText() const {
   if (!HasSelection()) return {};
-  const auto [from, to] = std::minmax(anchor_, caret_);
+  const auto [from, to] = Selection();
   const std::vector<std::string>& lines = lines_.lines_;
   if (from.line == to.line) return lines[from.line].substr(from.byte, to.byte - from.byte);
   std::string text = lines[from.line].substr(from.byte);
@@ -273,7 +273,7 @@ void TSynEdit::paintEvent(QPaintEvent* event) {
 // The selected part of a line, in the highlight colours; a line break inside the selection shows
 // as one selected column after the line's end.
 void TSynEdit::PaintSelection(QPainter& painter, int line, int y, int left) {
-  const auto [from, to] = std::minmax(anchor_, caret_);
+  const auto [from, to] = Selection();
   if (line < from.line || line > to.line) return;
   const std::string& text = lines_.lines_[line];
   const int first = line == from.line ? ColumnOf(text, from.byte) : 0;
@@ -457,7 +457,7 @@ bool TSynEdit::EditAtCaret(QKeyEvent* event) {
 }
 
 void TSynEdit::DeleteSelection() {
-  const auto [from, to] = std::minmax(anchor_, caret_);
+  const auto [from, to] = Selection();
   std::vector<std::string>& lines = lines_.lines_;
   lines[from.line].replace(from.byte, std::string::npos, lines[to.line].substr(to.byte));
   lines.erase(lines.begin() + from.line + 1, lines.begin() + to.line + 1);

@@ -14,8 +14,10 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -110,6 +112,8 @@ private:
   void ScrollToCaret();
 
   bool HasSelection() const { return anchor_ != caret_; }
+  // The selection's start and end, in text order.
+  std::pair<Position, Position> Selection() const { return std::minmax(anchor_, caret_); }
   void Deselect() { anchor_ = caret_; }
   void SelectAll();
   void DeleteSelection();
