@@ -89,8 +89,6 @@ public:
 private:
   void CreateControls();
   void Browse(TComboBox* box);
-  // Lists the signatures of input in the log window; throws when the input cannot be read.
-  void ListSplits(const std::string& input);
 
   bool bCancel = false;
 };

@@ -11,12 +11,25 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t kMaxChunk = 51200;
+// A stretch without hits still lets the window repaint and take a cancel this often.
+constexpr DWORD kPassIntervalMs = 50;
+
+// The search ended before the file's end; the text says why and where.
+class ListCutShort : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string CutShortAt(const std::string& cause, std::int64_t position) {
+  return "Error : " + cause + ", list cut short at position " + IntToStr(position);
+}
 
 // lxShow3 during the search: the position after the last hit. A new text costs the label a layout
 // request, and a window paints at most every 20 ms anyway, so the text goes onto the label at most
@@ -48,6 +61,93 @@ private:
   DWORD shownAt_ = GetTickCount() - kIntervalMs;
 };
 
+
+// One search over one input: lists every signature in the log and knows how far it read.
+class SplitLister {
+public:
+  explicit SplitLister(TBzip010& window) : window_(window), shown_(*window.lxShow3) {}
+
+  // Returns when the list is complete, cancelled or its window closed; throws ListCutShort when
+  // the input cannot be read to its end.
+  void Run(const std::string& input);
+  std::int64_t Reached() const { return reached_; }
+
+private:
+  static TStream64 OpenInput(const std::string& input);
+  // False when the search is to stop.
+  bool ListHits(const std::uint8_t* chunk, std::int32_t n, std::int64_t chunkStart);
+  bool PassMessages();
+
+  TBzip010& window_;
+  PositionLabel shown_;
+  std::int64_t reached_ = 0;  // the bytes read so far
+  DWORD passedAt_ = GetTickCount();
+};
+
+void SplitLister::Run(const std::string& input) {
+  if (!gDbg011) Application.CreateForm(gDbg011);
+  else gDbg011->eLog->Lines().Clear();
+  gDbg011->Show();
+  window_.Show();
+
+  TStream64 stream = OpenInput(input);
+  gDbg011->eLog->Lines().Add(input);
+  const std::int64_t chunk = std::clamp<std::int64_t>(FreeMemoryShare(20), BlockMagicOverlap + 1, kMaxChunk);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
+  const std::int64_t size = stream.GetSize64();
+
+  // Each chunk starts with the last five bytes of the one before, so a signature across the border
+  // lies whole in the later chunk, and one that lies whole in the earlier chunk starts before them.
+  std::int32_t carry = 0;
+  while (reached_ < size) {
+    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(chunk - carry, size - reached_));
+    const std::int32_t delivered = stream.Read(buffer.data() + carry, wanted);
+    const std::int64_t chunkStart = reached_ - carry;
+    reached_ += delivered;
+    const std::int32_t n = carry + delivered;
+    if (!ListHits(buffer.data(), n, chunkStart)) return;
+    if (const int error = stream.ReadError())
+      throw ListCutShort(CutShortAt("Failed to read input file (" + SystemErrorText(error) + ")", reached_));
+    if (delivered < wanted)
+      throw ListCutShort(CutShortAt("Input file ends before its size of " + IntToStr(size) + " bytes", reached_));
+    if (GetTickCount() - passedAt_ >= kPassIntervalMs && !PassMessages()) return;
+    carry = static_cast<std::int32_t>(std::min<std::int64_t>(BlockMagicOverlap, n));
+    std::memmove(buffer.data(), buffer.data() + n - carry, static_cast<std::size_t>(carry));
+  }
+}
+
+TStream64 SplitLister::OpenInput(const std::string& input) {
+  try {
+    return TStream64(input, fmOpenRead | fmShareDenyWrite);
+  } catch (const EFOpenError&) {
+    throw ListCutShort("Error : Failed to open input file " + input + ", nothing listed");
+  }
+}
+
+bool SplitLister::ListHits(const std::uint8_t* chunk, std::int32_t n, std::int64_t chunkStart) {
+  for (std::int64_t idx = FindBlockMagic(0, chunk, n - 1, 0); idx >= 0;) {
+    if (!gDbg011) return false;  // the user closed the log window
+    gDbg011->eLog->Lines().Add(" " + IntToStr(chunkStart + idx));
+    const std::int64_t next = idx + 1;
+    idx = FindBlockMagic(static_cast<std::int32_t>(next), chunk, n - 1, 0);
+    shown_.Set(chunkStart + next);
+    if (!PassMessages()) return false;
+  }
+  return true;
+}
+
+bool SplitLister::PassMessages() {
+  Application.ProcessMessages();
+  passedAt_ = GetTickCount();
+  return !window_.CancelRequested() && gDbg011;
+}
+
+// A list that ends early says so in its last line and in the status line.
+void ShowCutShort(TBzip010& window, const std::string& text) {
+  window.lInfo->SetCaption(text);
+  if (gDbg011) gDbg011->eLog->Lines().Add(text);
+}
+
 }  // namespace
 
 void TBzip010::SearchSplits(const std::string& name) {
@@ -63,49 +163,17 @@ void TBzip010::SearchSplits(const std::string& name) {
   bBusy = true;
   bCancel = false;
   SetCaption("Pelmora - Search splits from BZ2 file");
-  try {
-    ListSplits(input);
-  } catch (const std::exception&) {
-    // A failure ends the search quietly; the lines listed so far stay.
+  lInfo->SetCaption("");
+  {
+    SplitLister lister(*this);
+    try {
+      lister.Run(input);
+    } catch (const ListCutShort& cutShort) {
+      ShowCutShort(*this, cutShort.what());
+    } catch (const std::exception& failure) {
+      ShowCutShort(*this, CutShortAt(failure.what(), lister.Reached()));
+    }
   }
   bBusy = false;
   SetCaption("Pelmora - Idle");
-}
-
-void TBzip010::ListSplits(const std::string& input) {
-  if (!gDbg011) Application.CreateForm(gDbg011);
-  else gDbg011->eLog->Lines().Clear();
-  gDbg011->Show();
-  Show();
-
-  TStream64 stream(input, fmOpenRead | fmShareDenyWrite);
-  gDbg011->eLog->Lines().Add(input);
-  const std::int64_t chunk = std::clamp<std::int64_t>(FreeMemoryShare(20), BlockMagicOverlap + 1, kMaxChunk);
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
-  const std::int64_t size = stream.GetSize64();
-
-  PositionLabel shown(*lxShow3);
-  // Each chunk starts with the last five bytes of the one before, so a signature across the border
-  // lies whole in the later chunk, and one that lies whole in the earlier chunk starts before them.
-  std::int64_t readSoFar = 0;
-  std::int32_t carry = 0;
-  while (readSoFar < size) {
-    const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(chunk - carry, size - readSoFar));
-    const std::int32_t delivered = stream.Read(buffer.data() + carry, wanted);
-    if (delivered <= 0) return;
-    const std::int64_t chunkStart = readSoFar - carry;
-    readSoFar += delivered;
-    const std::int32_t n = carry + delivered;
-    for (std::int64_t idx = FindBlockMagic(0, buffer.data(), n - 1, 0); idx >= 0;) {
-      if (!gDbg011) return;  // the user closed the log window
-      gDbg011->eLog->Lines().Add(" " + IntToStr(chunkStart + idx));
-      const std::int64_t next = idx + 1;
-      idx = FindBlockMagic(static_cast<std::int32_t>(next), buffer.data(), n - 1, 0);
-      shown.Set(chunkStart + next);
-      Application.ProcessMessages();
-      if (bCancel) return;
-    }
-    carry = static_cast<std::int32_t>(std::min<std::int64_t>(BlockMagicOverlap, n));
-    std::memmove(buffer.data(), buffer.data() + n - carry, static_cast<std::size_t>(carry));
-  }
 }

@@ -18,12 +18,15 @@ int MsgAsk(Variant text, Variant caption, std::int32_t flags) {
   return MsgBoxVar(std::move(text), std::move(caption), flags);
 }
 
-int ShowSystemError(std::int32_t code) {
-  if (code < 0) code = static_cast<std::int32_t>(GetLastError());
+std::string SystemErrorText(std::int32_t code) {
   constexpr DWORD kLanguageCzechNeutral = 5;
   char buffer[256] = {};
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, static_cast<DWORD>(code),
                                       kLanguageCzechNeutral, buffer, 255, nullptr);
-  const std::string message = length == 0 ? "Unknown error" : std::string(buffer);
-  return MsgBoxVar(Variant(IntToStr(code) + " - " + message), Variant("System error"), 0);
+  return length == 0 ? "Unknown error" : std::string(buffer);
+}
+
+int ShowSystemError(std::int32_t code) {
+  if (code < 0) code = static_cast<std::int32_t>(GetLastError());
+  return MsgBoxVar(Variant(IntToStr(code) + " - " + SystemErrorText(code)), Variant("System error"), 0);
 }

@@ -4,10 +4,13 @@
 #include "platform/ui/QtText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +24,25 @@
 namespace {
 
 // A box whose Escape and close button answer only when it has a Cancel button or a lone OK,
-// as the system's own box does.
+// as the system's own box does. Its text can be selected with the mouse; Ctrl+C copies the
+// selected part, or else the whole box as the system's box copies it: the title, the text and
+// the buttons between dashed lines.
 class SystemMessageBox : public QMessageBox {
 public:
   bool escapable = false;
+  std::vector<QAbstractButton*> buttonsInOrder;
+
+  void MakeTextSelectable() {
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (auto* label = findChild<QLabel*>("qt_msgbox_label")) label->installEventFilter(this);
+  }
 
 protected:
   void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy)) {
+      QGuiApplication::clipboard()->setText(WholeText());
+      return;
+    }
     if (event->key() == Qt::Key_Escape && !escapable) return;
     QMessageBox::keyPressEvent(event);
   }
@@ -38,7 +53,31 @@ protected:
     }
     QMessageBox::closeEvent(event);
   }
+  // The label takes Ctrl+C once clicked, and copies nothing when nothing is selected.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto* label = qobject_cast<QLabel*>(watched);
+    if (label && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) &&
+        !label->hasSelectedText()) {
+      QGuiApplication::clipboard()->setText(WholeText());
+      return true;
+    }
+    return QMessageBox::eventFilter(watched, event);
+  }
+
+private:
+  QString WholeText() const {
+    const QString rule = QStringLiteral("---------------------------\n");
+    QString buttons;
+    for (const QAbstractButton* b : buttonsInOrder) buttons += QString(b->text()).remove(QLatin1Char('&')) + "   ";
+    return rule + windowTitle() + "\n" + rule + text() + "\n" + rule + buttons + "\n" + rule;
+  }
 };
+
+// The platform shows the program's name for an empty title; a blank one keeps the title bar empty.
+void KeepTitleBarEmpty(QWidget& window) {
+  window.winId();  // the native window exists from here on
+  window.windowHandle()->setTitle(QStringLiteral(" "));
+}
 
 struct ButtonSpec {
   QMessageBox::StandardButton button;
@@ -85,12 +124,15 @@ public:
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQt(text));
+    box.MakeTextSelectable();
     box.setWindowTitle(ToQt(caption));
+    if (caption.empty()) KeepTitleBarEmpty(box);
     box.setIcon(IconOf(flags));
     const std::vector<ButtonSpec> buttons = ButtonsOf(flags);
     QMessageBox::StandardButtons standard;
     for (const ButtonSpec& b : buttons) standard |= b.button;
     box.setStandardButtons(standard);
+    for (const ButtonSpec& b : buttons) box.buttonsInOrder.push_back(box.button(b.button));
     const std::size_t defaultIndex = std::min<std::size_t>((flags & MB_DEFMASK) >> 8, buttons.size() - 1);
     box.setDefaultButton(buttons[defaultIndex].button);
     for (const ButtonSpec& b : buttons)

@@ -194,6 +194,8 @@ void TForm::SetWindowState(int state) {
 void TForm::SetFormStyle(TFormStyle style) {
   formStyle_ = style;
   const bool wasVisible = isVisible();
+  // New window flags hide the window; it comes back in the state it had, maximized included.
+  hiddenState_ = WindowState();
   setWindowFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
   if (wasVisible) ShowInState();
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/SynEdit.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -7,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -14,6 +17,7 @@ namespace {
 constexpr int kAddedDelayMs = 30;
 constexpr int kTextIndent = 2;
 constexpr int kTabWidth = 8;
+constexpr int kGutterPadding = 5;  // beside the number: 2 pixels left, the border line and 2 right
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -106,13 +110,14 @@ private:
 };
 
 TSynEdit::TSynEdit(QWidget* parent) : QAbstractScrollArea(parent), lines_(*this), gutter_(new Gutter(this)) {
-  setViewportMargins(kGutterWidth, 0, 0, 0);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
+  gutter_->setObjectName("gutter");
   QFont gutterFont("Tahoma");
   gutterFont.setPixelSize(11);
   gutter_->setFont(gutterFont);
   MeasureFont();
+  FitGutter();
 
   addedTimer_.setSingleShot(true);
   addedTimer_.setInterval(kAddedDelayMs);
@@ -128,6 +133,16 @@ std::string TSynEdit::Text() const {
   return text;
 }
 
+std::string TSynEdit::SelectedText() const {
+  if (!HasSelection()) return {};
+  const auto [from, to] = Selection();
+  const std::vector<std::string>& lines = lines_.lines_;
+  if (from.line == to.line) return lines[from.line].substr(from.byte, to.byte - from.byte);
+  std::string text = lines[from.line].substr(from.byte);
+  for (int i = from.line + 1; i < to.line; ++i) (text += '\n') += lines[i];
+  return (text += '\n') += lines[to.line].substr(0, to.byte);
+}
+
 void TSynEdit::FlushLines() {
   addedTimer_.stop();
   UpdateScrollRanges();
@@ -136,8 +151,8 @@ void TSynEdit::FlushLines() {
 }
 
 void TSynEdit::MoveCaretToStart() {
-  caretLine_ = 0;
-  caretByte_ = 0;
+  caret_ = {};
+  Deselect();
   wantedColumn_ = 0;
   ScrollToCaret();
   viewport()->update();
@@ -153,7 +168,8 @@ void TSynEdit::LinesChanged() {
   addedTimer_.stop();
   longest_ = 0;
   for (const std::string& line : lines_.lines_) longest_ = std::max(longest_, Capped(line.size()));
-  KeepCaretInside();
+  caret_ = KeptInside(caret_);
+  anchor_ = KeptInside(anchor_);
   UpdateScrollRanges();
   RepaintAll();
 }
@@ -168,6 +184,7 @@ void TSynEdit::ApplyAdded() {
 
 void TSynEdit::UpdateScrollRanges() {
   shownCount_ = lines_.lines_.size();
+  FitGutter();
   QScrollBar* vertical = verticalScrollBar();
   const int rows = std::max(1, FullRows());
   const int verticalMax = std::max(0, static_cast<int>(shownCount_) - rows);
@@ -178,6 +195,22 @@ void TSynEdit::UpdateScrollRanges() {
   const int horizontalMax = std::max(0, static_cast<int>(longest_) + 1 - columns);
   if (horizontal->maximum() != horizontalMax) horizontal->setRange(0, horizontalMax);
   horizontal->setPageStep(columns);
+}
+
+// Only a new digit count costs a layout.
+void TSynEdit::FitGutter() {
+  int digits = 1;
+  for (std::size_t n = shownCount_; n >= 10; n /= 10) ++digits;
+  if (digits == gutterDigits_) return;
+  gutterDigits_ = digits;
+  const QFontMetrics metrics(gutter_->font());
+  int digitWidth = 0;
+  for (char d = '0'; d <= '9'; ++d) digitWidth = std::max(digitWidth, metrics.horizontalAdvance(QLatin1Char(d)));
+  gutterWidth_ = std::max(kGutterWidth, digits * digitWidth + kGutterPadding);
+  setViewportMargins(gutterWidth_, 0, 0, 0);
+  const QRect area = contentsRect();
+  gutter_->setGeometry(area.left(), area.top(), gutterWidth_, area.height());
+  gutter_->update();
 }
 
 void TSynEdit::RepaintAll() {
@@ -198,7 +231,7 @@ int TSynEdit::FullColumns() const { return (viewport()->width() - kTextIndent) /
 void TSynEdit::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   const QRect area = contentsRect();
-  gutter_->setGeometry(area.left(), area.top(), kGutterWidth, area.height());
+  gutter_->setGeometry(area.left(), area.top(), gutterWidth_, area.height());
   UpdateScrollRanges();
 }
 
@@ -226,30 +259,49 @@ void TSynEdit::paintEvent(QPaintEvent* event) {
   const int ascent = QFontMetrics(font()).ascent();
   for (int i = first; i <= last; ++i) {
     const QString visible = ToQt(lines_.lines_[i]).mid(left, columns);
-    painter.drawText(kTextIndent, (i - TopLine()) * lineHeight_ + ascent, visible);
+    const int y = (i - TopLine()) * lineHeight_;
+    painter.drawText(kTextIndent, y + ascent, visible);
+    if (HasSelection()) PaintSelection(painter, i, y, left);
   }
-  if (!hasFocus() || caretLine_ < TopLine() || caretLine_ > TopLine() + FullRows()) return;
-  const std::string caretText = lines_.lines_.empty() ? std::string() : lines_.lines_[caretLine_];
-  const int x = kTextIndent + (ColumnOf(caretText, caretByte_) - left) * charWidth_;
-  const int y = (caretLine_ - TopLine()) * lineHeight_;
+  if (!hasFocus() || caret_.line < TopLine() || caret_.line > TopLine() + FullRows()) return;
+  const std::string caretText = lines_.lines_.empty() ? std::string() : lines_.lines_[caret_.line];
+  const int x = kTextIndent + (ColumnOf(caretText, caret_.byte) - left) * charWidth_;
+  const int y = (caret_.line - TopLine()) * lineHeight_;
   painter.drawLine(x, y, x, y + lineHeight_ - 1);
+}
+
+// The selected part of a line, in the highlight colours; a line break inside the selection shows
+// as one selected column after the line's end.
+void TSynEdit::PaintSelection(QPainter& painter, int line, int y, int left) {
+  const auto [from, to] = Selection();
+  if (line < from.line || line > to.line) return;
+  const std::string& text = lines_.lines_[line];
+  const int first = line == from.line ? ColumnOf(text, from.byte) : 0;
+  const int end = line == to.line ? ColumnOf(text, to.byte) : ColumnOf(text, text.size()) + 1;
+  if (end <= first) return;
+  const int x = kTextIndent + (first - left) * charWidth_;
+  painter.fillRect(x, y, (end - first) * charWidth_, lineHeight_, palette().color(QPalette::Highlight));
+  painter.save();
+  painter.setPen(palette().color(QPalette::HighlightedText));
+  painter.drawText(x, y + QFontMetrics(font()).ascent(), ToQt(text).mid(first, end - first));
+  painter.restore();
 }
 
 void TSynEdit::PaintGutter(QPaintEvent* event) {
   QPainter painter(gutter_);
   const QRect area = event->rect();
-  QLinearGradient shading(0, 0, kGutterWidth, 0);
+  QLinearGradient shading(0, 0, gutterWidth_, 0);
   shading.setColorAt(0, QColor(0xE8, 0xE1, 0xE8));
   shading.setColorAt(1, QColor(0xD5, 0xC8, 0xD5));
   painter.fillRect(area, shading);
   painter.setPen(Qt::white);
-  painter.drawLine(kGutterWidth - 1, area.top(), kGutterWidth - 1, area.bottom());
+  painter.drawLine(gutterWidth_ - 1, area.top(), gutterWidth_ - 1, area.bottom());
 
   painter.setPen(Qt::black);
   const int first = TopLine() + area.top() / lineHeight_;
   const int last = std::min(lines_.GetCount() - 1, TopLine() + area.bottom() / lineHeight_);
   for (int i = first; i <= last; ++i)
-    painter.drawText(QRect(0, (i - TopLine()) * lineHeight_, kGutterWidth - 3, lineHeight_),
+    painter.drawText(QRect(0, (i - TopLine()) * lineHeight_, gutterWidth_ - 3, lineHeight_),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
 }
 
@@ -268,6 +320,8 @@ void TSynEdit::focusOutEvent(QFocusEvent* event) {
 // Tab is typed into the text, not used to leave the view.
 bool TSynEdit::focusNextPrevChild(bool) { return false; }
 
+// A press places the caret and, without Shift, the selection's anchor; a drag moves the caret
+// and so selects, scrolling when it leaves the view.
 void TSynEdit::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
@@ -275,16 +329,44 @@ void TSynEdit::mousePressEvent(QMouseEvent* event) {
   }
   setFocus(Qt::MouseFocusReason);
   if (lines_.lines_.empty()) return;
-  const QPoint at = event->position().toPoint();
-  const int line = std::clamp(TopLine() + at.y() / lineHeight_, 0, lines_.GetCount() - 1);
+  PlaceCaretAt(event->position().toPoint());
+  if (!(event->modifiers() & Qt::ShiftModifier)) Deselect();
+  viewport()->update();
+}
+
+void TSynEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || lines_.lines_.empty()) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  PlaceCaretAt(event->position().toPoint());
+  ScrollToCaret();
+  viewport()->update();
+}
+
+void TSynEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  OfferSelection();
+}
+
+void TSynEdit::PlaceCaretAt(QPoint at) {
+  const int row = static_cast<int>(std::floor(static_cast<double>(at.y()) / lineHeight_));
+  const int line = std::clamp(TopLine() + row, 0, lines_.GetCount() - 1);
   const int column = horizontalScrollBar()->value() + (at.x() - kTextIndent + charWidth_ / 2) / charWidth_;
   PlaceCaret(line, std::max(0, column));
-  viewport()->update();
 }
 
 void TSynEdit::keyPressEvent(QKeyEvent* event) {
   ApplyAdded();
-  if (!MoveCaret(event->key()) && !EditAtCaret(event)) {
+  if (CopyOrSelectAll(event)) return;
+  const bool selecting = event->modifiers() & Qt::ShiftModifier;
+  if (MoveCaret(event->key())) {
+    if (!selecting) Deselect();
+    else OfferSelection();
+  } else if (!EditAtCaret(event)) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
@@ -292,98 +374,137 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
   viewport()->update();
 }
 
-bool TSynEdit::MoveCaret(int key) {
-  if (lines_.lines_.empty()) return false;
-  const std::string& line = lines_.lines_[caretLine_];
-  const int lastLine = lines_.GetCount() - 1;
-  switch (key) {
-    case Qt::Key_Left:
-      if (caretByte_ > 0) caretByte_ = PreviousCharacter(line, caretByte_);
-      else if (caretLine_ > 0) caretByte_ = lines_.lines_[--caretLine_].size();
-      break;
-    case Qt::Key_Right:
-      if (caretByte_ < line.size()) caretByte_ = NextCharacter(line, caretByte_);
-      else if (caretLine_ < lastLine) {
-        ++caretLine_;
-        caretByte_ = 0;
-      }
-      break;
-    case Qt::Key_Home: caretByte_ = 0; break;
-    case Qt::Key_End: caretByte_ = line.size(); break;
-    case Qt::Key_Up: PlaceCaret(std::max(0, caretLine_ - 1), wantedColumn_); return true;
-    case Qt::Key_Down: PlaceCaret(std::min(lastLine, caretLine_ + 1), wantedColumn_); return true;
-    case Qt::Key_PageUp: PlaceCaret(std::max(0, caretLine_ - std::max(1, FullRows())), wantedColumn_); return true;
-    case Qt::Key_PageDown:
-      PlaceCaret(std::min(lastLine, caretLine_ + std::max(1, FullRows())), wantedColumn_);
-      return true;
-    default: return false;
+bool TSynEdit::CopyOrSelectAll(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    if (HasSelection()) QGuiApplication::clipboard()->setText(ToQt(SelectedText()));
+    return true;
   }
-  wantedColumn_ = ColumnOf(lines_.lines_[caretLine_], caretByte_);
+  if (!event->matches(QKeySequence::SelectAll)) return false;
+  SelectAll();
+  OfferSelection();
+  viewport()->update();
   return true;
 }
 
+void TSynEdit::SelectAll() {
+  if (lines_.lines_.empty()) return;
+  anchor_ = {};
+  caret_ = {lines_.GetCount() - 1, lines_.lines_.back().size()};
+  wantedColumn_ = ColumnOf(lines_.lines_.back(), caret_.byte);
+}
+
+void TSynEdit::OfferSelection() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setText(ToQt(SelectedText()), QClipboard::Selection);
+}
+
+bool TSynEdit::MoveCaret(int key) {
+  if (lines_.lines_.empty()) return false;
+  const std::string& line = lines_.lines_[caret_.line];
+  const int lastLine = lines_.GetCount() - 1;
+  switch (key) {
+    case Qt::Key_Left:
+      if (caret_.byte > 0) caret_.byte = PreviousCharacter(line, caret_.byte);
+      else if (caret_.line > 0) caret_.byte = lines_.lines_[--caret_.line].size();
+      break;
+    case Qt::Key_Right:
+      if (caret_.byte < line.size()) caret_.byte = NextCharacter(line, caret_.byte);
+      else if (caret_.line < lastLine) caret_ = {caret_.line + 1, 0};
+      break;
+    case Qt::Key_Home: caret_.byte = 0; break;
+    case Qt::Key_End: caret_.byte = line.size(); break;
+    case Qt::Key_Up: PlaceCaret(std::max(0, caret_.line - 1), wantedColumn_); return true;
+    case Qt::Key_Down: PlaceCaret(std::min(lastLine, caret_.line + 1), wantedColumn_); return true;
+    case Qt::Key_PageUp: PlaceCaret(std::max(0, caret_.line - std::max(1, FullRows())), wantedColumn_); return true;
+    case Qt::Key_PageDown:
+      PlaceCaret(std::min(lastLine, caret_.line + std::max(1, FullRows())), wantedColumn_);
+      return true;
+    default: return false;
+  }
+  wantedColumn_ = ColumnOf(lines_.lines_[caret_.line], caret_.byte);
+  return true;
+}
+
+// What is typed replaces the selection; Backspace and Delete take just the selection.
 bool TSynEdit::EditAtCaret(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Backspace: Backspace(); break;
-    case Qt::Key_Delete: DeleteForward(); break;
+  const int key = event->key();
+  const bool erases = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+  const bool edits = erases || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || IsTypedText(event);
+  if (!edits) return false;
+  const bool replaced = HasSelection();
+  if (replaced) DeleteSelection();
+  switch (key) {
+    case Qt::Key_Backspace:
+      if (!replaced) Backspace();
+      break;
+    case Qt::Key_Delete:
+      if (!replaced) DeleteForward();
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter: SplitLine(); break;
     case Qt::Key_Tab: {
-      const int column = lines_.lines_.empty() ? 0 : ColumnOf(lines_.lines_[caretLine_], caretByte_);
+      const int column = lines_.lines_.empty() ? 0 : ColumnOf(lines_.lines_[caret_.line], caret_.byte);
       InsertAtCaret(std::string(kTabWidth - column % kTabWidth, ' '));
       break;
     }
-    default:
-      if (!IsTypedText(event)) return false;
-      InsertAtCaret(FromQt(event->text()));
+    default: InsertAtCaret(FromQt(event->text()));
   }
-  wantedColumn_ = ColumnOf(lines_.lines_[caretLine_], caretByte_);
+  Deselect();
+  wantedColumn_ = ColumnOf(lines_.lines_[caret_.line], caret_.byte);
   LinesChanged();
   return true;
 }
 
+void TSynEdit::DeleteSelection() {
+  const auto [from, to] = Selection();
+  std::vector<std::string>& lines = lines_.lines_;
+  lines[from.line].replace(from.byte, std::string::npos, lines[to.line].substr(to.byte));
+  lines.erase(lines.begin() + from.line + 1, lines.begin() + to.line + 1);
+  caret_ = anchor_ = from;
+}
+
 void TSynEdit::InsertAtCaret(const std::string& text) {
   EnsureLine();
-  lines_.lines_[caretLine_].insert(caretByte_, text);
-  caretByte_ += text.size();
+  lines_.lines_[caret_.line].insert(caret_.byte, text);
+  caret_.byte += text.size();
 }
 
 void TSynEdit::Backspace() {
   EnsureLine();
-  std::string& line = lines_.lines_[caretLine_];
-  if (caretByte_ > 0) {
-    const std::size_t from = PreviousCharacter(line, caretByte_);
-    line.erase(from, caretByte_ - from);
-    caretByte_ = from;
+  std::string& line = lines_.lines_[caret_.line];
+  if (caret_.byte > 0) {
+    const std::size_t from = PreviousCharacter(line, caret_.byte);
+    line.erase(from, caret_.byte - from);
+    caret_.byte = from;
     return;
   }
-  if (caretLine_ == 0) return;
-  std::string& previous = lines_.lines_[caretLine_ - 1];
-  caretByte_ = previous.size();
+  if (caret_.line == 0) return;
+  std::string& previous = lines_.lines_[caret_.line - 1];
+  caret_.byte = previous.size();
   previous += line;
-  lines_.lines_.erase(lines_.lines_.begin() + caretLine_--);
+  lines_.lines_.erase(lines_.lines_.begin() + caret_.line--);
 }
 
 void TSynEdit::DeleteForward() {
   EnsureLine();
-  std::string& line = lines_.lines_[caretLine_];
-  if (caretByte_ < line.size()) {
-    line.erase(caretByte_, NextCharacter(line, caretByte_) - caretByte_);
+  std::string& line = lines_.lines_[caret_.line];
+  if (caret_.byte < line.size()) {
+    line.erase(caret_.byte, NextCharacter(line, caret_.byte) - caret_.byte);
     return;
   }
-  if (caretLine_ + 1 >= lines_.GetCount()) return;
-  line += lines_.lines_[caretLine_ + 1];
-  lines_.lines_.erase(lines_.lines_.begin() + caretLine_ + 1);
+  if (caret_.line + 1 >= lines_.GetCount()) return;
+  line += lines_.lines_[caret_.line + 1];
+  lines_.lines_.erase(lines_.lines_.begin() + caret_.line + 1);
 }
 
 void TSynEdit::SplitLine() {
   EnsureLine();
-  std::string& line = lines_.lines_[caretLine_];
-  std::string rest = line.substr(caretByte_);
-  line.erase(caretByte_);
-  lines_.lines_.insert(lines_.lines_.begin() + caretLine_ + 1, std::move(rest));
-  ++caretLine_;
-  caretByte_ = 0;
+  std::string& line = lines_.lines_[caret_.line];
+  std::string rest = line.substr(caret_.byte);
+  line.erase(caret_.byte);
+  lines_.lines_.insert(lines_.lines_.begin() + caret_.line + 1, std::move(rest));
+  caret_ = {caret_.line + 1, 0};
 }
 
 // An empty view holds one empty line as soon as the user edits it.
@@ -392,31 +513,28 @@ void TSynEdit::EnsureLine() {
 }
 
 void TSynEdit::PlaceCaret(int line, int column) {
-  caretLine_ = line;
-  caretByte_ = ByteOf(lines_.lines_[line], column);
+  caret_ = {line, ByteOf(lines_.lines_[line], column)};
   wantedColumn_ = column;
 }
 
-void TSynEdit::KeepCaretInside() {
-  if (lines_.lines_.empty()) {
-    caretLine_ = 0;
-    caretByte_ = 0;
-    return;
-  }
-  caretLine_ = std::min(caretLine_, lines_.GetCount() - 1);
-  const std::string& line = lines_.lines_[caretLine_];
-  caretByte_ = std::min(caretByte_, line.size());
-  while (caretByte_ > 0 && caretByte_ < line.size() && IsContinuationByte(line[caretByte_])) --caretByte_;
+// The nearest place that exists after the lines changed.
+TSynEdit::Position TSynEdit::KeptInside(Position at) const {
+  if (lines_.lines_.empty()) return {};
+  at.line = std::min(at.line, lines_.GetCount() - 1);
+  const std::string& line = lines_.lines_[at.line];
+  at.byte = std::min(at.byte, line.size());
+  while (at.byte > 0 && at.byte < line.size() && IsContinuationByte(line[at.byte])) --at.byte;
+  return at;
 }
 
 void TSynEdit::ScrollToCaret() {
   QScrollBar* vertical = verticalScrollBar();
   const int rows = std::max(1, FullRows());
-  if (caretLine_ < vertical->value()) vertical->setValue(caretLine_);
-  else if (caretLine_ >= vertical->value() + rows) vertical->setValue(caretLine_ - rows + 1);
+  if (caret_.line < vertical->value()) vertical->setValue(caret_.line);
+  else if (caret_.line >= vertical->value() + rows) vertical->setValue(caret_.line - rows + 1);
   if (lines_.lines_.empty()) return;
   QScrollBar* horizontal = horizontalScrollBar();
-  const int column = ColumnOf(lines_.lines_[caretLine_], caretByte_);
+  const int column = ColumnOf(lines_.lines_[caret_.line], caret_.byte);
   const int columns = std::max(1, FullColumns());
   if (column < horizontal->value()) horizontal->setValue(column);
   else if (column >= horizontal->value() + columns) horizontal->setValue(column - columns + 1);

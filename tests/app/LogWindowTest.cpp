@@ -9,10 +9,12 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -262,6 +264,33 @@ TEST_F(LogWindowTest, ClicksOnTheCircleToggleStayingOnTopAndItsColour) {
   EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(LogWindowTest, TogglingStayingOnTopKeepsTheWindowsStateAndPlacement) {
+  TDbg011* w = OpenLog();
+  w->move(100, 120);
+  const QRect normal = w->NormalRect();
+  struct Case {
+    const char* name;
+    std::function<void()> enter;
+    TWindowState state;
+  };
+  const Case cases[] = {
+      {"maximized", [w] { w->showMaximized(); }, wsMaximized},
+      {"normal", [w] { w->showNormal(); }, wsNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.enter();
+    ASSERT_EQ(w->WindowState(), c.state);
+    for (const TFormStyle style : {fsStayOnTop, fsNormal}) {
+      Click(w->shTop);
+      EXPECT_EQ(w->FormStyle(), style);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(w->WindowState(), c.state);
+      EXPECT_EQ(w->NormalRect(), normal);
+    }
+  }
+}
+
 TEST_F(LogWindowTest, GoAndTheTwoLabelsPassTagsThatDoNothing) {
   struct Case {
     const char* name;
@@ -474,6 +503,24 @@ struct LineView {
     QApplication::sendEvent(edit.viewport(), &press);
   }
 
+  // The point inside the character cell at a row of the view and a column.
+  QPoint At(int row, int column) const { return QPoint(2 + column * columnWidth + 1, row * rowHeight + rowHeight / 2); }
+
+  void Drag(int fromRow, int fromColumn, int toRow, int toColumn, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, modifiers, At(fromRow, fromColumn));
+    QTest::mouseMove(edit.viewport(), At((fromRow + toRow) / 2, (fromColumn + toColumn) / 2));
+    QTest::mouseMove(edit.viewport(), At(toRow, toColumn));
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, modifiers, At(toRow, toColumn));
+  }
+
+  void ShiftClickAt(int row, int column) {
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(row, column));
+  }
+
+  void Keys(int key, int times, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
+    for (int i = 0; i < times; ++i) QTest::keyClick(&edit, static_cast<Qt::Key>(key), modifiers);
+  }
+
   QWidget parent;
   TSynEdit edit{&parent};
   int rowHeight = 0;
@@ -532,6 +579,142 @@ TEST(LineView, KeysMoveTheCaretAndEditTheLinesInPlace) {
   }
 }
 
+TEST(LineView, MouseDragsShiftWithMovementKeysAndCtrlASelectAndWhatIsTypedReplacesTheSelection) {
+  using Act = std::function<void(LineView&)>;
+  const std::vector<std::string> two = {"abc", "defg"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> start;
+    Act act;
+    std::string selected;
+    std::vector<std::string> lines;  // empty: as at the start
+    int caretLine;
+    std::size_t caretByte;
+  };
+  const Case cases[] = {
+      {"Shift+Right selects characters", two, [](LineView& v) { v.Keys(Qt::Key_Right, 1, {}); v.Keys(Qt::Key_Right, 2); },
+       "bc", {}, 0, 3},
+      {"Shift+Down selects across the line break", two, [](LineView& v) { v.Keys(Qt::Key_Right, 1, {}); v.Keys(Qt::Key_Down, 1); },
+       "bc\nd", {}, 1, 1},
+      {"Shift+Up selects backward", two, [](LineView& v) { v.Keys(Qt::Key_Down, 1, {}); v.Keys(Qt::Key_Right, 1, {}); v.Keys(Qt::Key_Up, 1); },
+       "bc\nd", {}, 0, 1},
+      {"Shift+End and Shift+Home", two, [](LineView& v) { v.Keys(Qt::Key_Right, 2, {}); v.Keys(Qt::Key_End, 1); v.Keys(Qt::Key_Home, 1); },
+       "ab", {}, 0, 0},
+      {"a move without Shift ends the selection", two, [](LineView& v) { v.Keys(Qt::Key_Right, 2); v.Keys(Qt::Key_Right, 1, {}); },
+       "", {}, 0, 3},
+      {"Shift+Right keeps whole multi-byte characters", {"a\xC3\xA9" "b"}, [](LineView& v) { v.Keys(Qt::Key_Right, 2); },
+       "a\xC3\xA9", {}, 0, 3},
+      {"Ctrl+A selects every line", {"a", "bc", ""}, [](LineView& v) { v.Keys(Qt::Key_A, 1, Qt::ControlModifier); },
+       "a\nbc\n", {}, 2, 0},
+      {"Ctrl+A in an empty view selects nothing", {}, [](LineView& v) { v.Keys(Qt::Key_A, 1, Qt::ControlModifier); },
+       "", {}, 0, 0},
+      {"a drag selects from the press to the release", two, [](LineView& v) { v.Drag(0, 1, 1, 2); },
+       "bc\nde", {}, 1, 2},
+      {"a drag backward", two, [](LineView& v) { v.Drag(1, 2, 0, 1); },
+       "bc\nde", {}, 0, 1},
+      {"a drag below the last line and past its end selects to the end", two, [](LineView& v) { v.Drag(0, 1, 6, 30); },
+       "bc\ndefg", {}, 1, 4},
+      {"a drag above the view selects to the first line", two, [](LineView& v) { v.Drag(1, 1, -3, 1); },
+       "bc\nd", {}, 0, 1},
+      {"Shift with a click extends the selection", two, [](LineView& v) { v.Drag(0, 1, 0, 2); v.ShiftClickAt(1, 3); },
+       "bc\ndef", {}, 1, 3},
+      {"a click ends the selection", two, [](LineView& v) { v.Keys(Qt::Key_A, 1, Qt::ControlModifier); v.Drag(1, 1, 1, 1); },
+       "", {}, 1, 1},
+      {"typing replaces the selection", two, [](LineView& v) { v.Drag(0, 1, 1, 1); Type(&v.edit, "X"); },
+       "", {"aXefg"}, 0, 2},
+      {"Delete removes just the selection", two, [](LineView& v) { v.Drag(0, 1, 1, 1); v.Keys(Qt::Key_Delete, 1, {}); },
+       "", {"aefg"}, 0, 1},
+      {"Backspace removes just the selection", two, [](LineView& v) { v.Drag(1, 1, 0, 1); v.Keys(Qt::Key_Backspace, 1, {}); },
+       "", {"aefg"}, 0, 1},
+      {"Enter replaces the selection with a line break", two, [](LineView& v) { v.Drag(0, 1, 1, 1); v.Keys(Qt::Key_Return, 1, {}); },
+       "", {"a", "efg"}, 1, 0},
+      {"Ctrl+A and typing replace everything", two, [](LineView& v) { v.Keys(Qt::Key_A, 1, Qt::ControlModifier); Type(&v.edit, "x"); },
+       "", {"x"}, 0, 1},
+      {"a selection within one line, replaced", two, [](LineView& v) { v.Drag(1, 1, 1, 3); Type(&v.edit, "XY"); },
+       "", {"abc", "dXYg"}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineView view(c.start);
+    c.act(view);
+    EXPECT_EQ(view.edit.SelectedText(), c.selected);
+    EXPECT_EQ(Lines(&view.edit), c.lines.empty() ? c.start : c.lines);
+    EXPECT_EQ(view.edit.CaretLine(), c.caretLine);
+    EXPECT_EQ(view.edit.CaretByte(), c.caretByte);
+  }
+}
+
+TEST(LineView, CtrlCCopiesTheSelectionToTheClipboardAndLeavesTheLines) {
+  LineView view({"/data/file.bz2", " 4", " 9\xC3\xA9" "000", " 12"});
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("before");
+  view.Keys(Qt::Key_C, 1, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), "before") << "nothing selected, nothing copied";
+
+  view.Drag(1, 0, 3, 2);
+  view.Keys(Qt::Key_C, 1, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8(" 4\n 9\xC3\xA9" "000\n 1"));
+
+  view.Keys(Qt::Key_A, 1, Qt::ControlModifier);
+  view.Keys(Qt::Key_C, 1, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("/data/file.bz2\n 4\n 9\xC3\xA9" "000\n 12"));
+  EXPECT_EQ(Lines(&view.edit), (std::vector<std::string>{"/data/file.bz2", " 4", " 9\xC3\xA9" "000", " 12"}));
+}
+
+// Only an X server has the primary selection; elsewhere this runs as a skip (see tests/CMakeLists.txt).
+TEST(LineView, SelectingOffersThePrimarySelectionWhereThePlatformHasOne) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection()) GTEST_SKIP() << "the platform has no primary selection";
+  LineView view({"abc", "defg"});
+  clipboard->setText("before", QClipboard::Selection);
+  clipboard->setText("clipboard");
+  view.Drag(0, 1, 1, 2);
+  EXPECT_EQ(clipboard->text(QClipboard::Selection), "bc\nde");
+  view.Keys(Qt::Key_Left, 1);
+  EXPECT_EQ(clipboard->text(QClipboard::Selection), "bc\nd");
+  view.Keys(Qt::Key_A, 1, Qt::ControlModifier);
+  EXPECT_EQ(clipboard->text(QClipboard::Selection), "abc\ndefg");
+  EXPECT_EQ(clipboard->text(), "clipboard") << "selecting leaves the clipboard alone";
+}
+
+TEST(LineView, TheGutterWidensToFitTheLargestLineNumberAndKeepsItsShading) {
+  for (const int count : {1, 9, 99, 121, 1000, 123456}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) lines.push_back(std::to_string(i % 7));
+    LineView view(lines);
+    const QWidget* gutter = view.edit.findChild<QWidget*>("gutter");
+    ASSERT_NE(gutter, nullptr);
+    const int numberWidth = QFontMetrics(gutter->font()).horizontalAdvance(QString::number(count));
+    const int width = view.edit.GutterWidth();
+    EXPECT_GE(width, TSynEdit::kGutterWidth);
+    EXPECT_GE(width, numberWidth + 4) << "the number, a pixel on its left and the border on its right";
+    if (numberWidth + 5 <= TSynEdit::kGutterWidth) {
+      EXPECT_EQ(width, TSynEdit::kGutterWidth);
+    }
+    EXPECT_EQ(gutter->width(), width);
+    EXPECT_EQ(view.edit.viewport()->geometry().left(), view.edit.contentsRect().left() + width)
+        << "the text starts right of the gutter";
+
+    const QImage image = view.edit.grab().toImage();
+    const QRect area = view.edit.contentsRect();
+    const QColor left = image.pixelColor(area.left(), area.bottom() - 1);
+    const QColor right = image.pixelColor(area.left() + width - 2, area.bottom() - 1);
+    EXPECT_NEAR(left.red(), 0xE8, 2) << "the shading starts light";
+    EXPECT_NEAR(left.green(), 0xE1, 2);
+    EXPECT_NEAR(left.blue(), 0xE8, 2);
+    EXPECT_LE(right.red(), 0xD8) << "and darkens towards the border";
+    EXPECT_GT(right.red(), right.green());
+    EXPECT_EQ(image.pixelColor(area.left() + width - 1, area.bottom() - 1), QColor(Qt::white));
+  }
+  LineView view(std::vector<std::string>(200, "x"));
+  ASSERT_GT(view.edit.GutterWidth(), TSynEdit::kGutterWidth);
+  view.edit.Lines().Clear();
+  view.edit.Lines().Add("x");
+  view.edit.FlushLines();
+  EXPECT_EQ(view.edit.GutterWidth(), TSynEdit::kGutterWidth) << "a short list gets the narrow gutter again";
+}
+
 TEST(LineView, PagingScrollsToTheCaretAndAppendingLeavesTheViewWhereItIs) {
   std::vector<std::string> start;
   for (int i = 0; i < 100; ++i) start.push_back(std::to_string(i));
@@ -547,15 +730,17 @@ TEST(LineView, PagingScrollsToTheCaretAndAppendingLeavesTheViewWhereItIs) {
   EXPECT_EQ(vertical->value(), rows + 1) << "the caret's line is the last one in sight";
   for (int i = 0; i < 1000; ++i) view.edit.Lines().Add(std::string(i % 50, 'x'));
   view.edit.FlushLines();
+  const int rowsNow = vertical->pageStep();  // the horizontal scroll bar may take a row now
+  ASSERT_GT(rowsNow, 1);
   EXPECT_EQ(vertical->value(), rows + 1);
-  EXPECT_EQ(vertical->maximum(), 1100 - rows);
+  EXPECT_EQ(vertical->maximum(), 1100 - rowsNow);
   EXPECT_EQ(view.edit.horizontalScrollBar()->maximum(), 50 - view.edit.horizontalScrollBar()->pageStep())
       << "the longest line and the caret's place after it";
   view.Press(Qt::Key_PageUp);
-  EXPECT_EQ(view.edit.CaretLine(), rows);
-  EXPECT_EQ(vertical->value(), rows) << "the caret's line is the first one in sight";
+  EXPECT_EQ(view.edit.CaretLine(), 2 * rows - rowsNow);
+  EXPECT_EQ(vertical->value(), 2 * rows - rowsNow) << "the caret's line is the first one in sight";
   view.Press(Qt::Key_Up);
-  EXPECT_EQ(vertical->value(), rows - 1) << "moving above the view scrolls it";
+  EXPECT_EQ(vertical->value(), 2 * rows - rowsNow - 1) << "moving above the view scrolls it";
 }
 
 TEST(LineView, ItPaintsTheShadedGutterWithItsBorderAndTheLinesInSight) {

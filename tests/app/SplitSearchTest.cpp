@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include <QMetaObject>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/ReadFault.h"
 
 namespace {
 
@@ -255,6 +261,24 @@ TEST_F(SplitSearchTest, TheCaptionAndTheLabelShowTheSearchWhileItRuns) {
   EXPECT_EQ(gBzip010->lxShow3->Caption(), PositionAfter(500));
 }
 
+TEST_F(SplitSearchTest, TheListedSplitPointsCanBeSelectedAndCopiedFromTheLog) {
+  const std::string input = dir.Write("input.bz2", Planted(1000, {10, 500}));
+  ASSERT_EQ(Splits(input), Log(input, {10, 500}));
+  TSynEdit* log = gDbg011->eLog;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+
+  QTest::keyClick(log, Qt::Key_Down);
+  QTest::keyClick(log, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(log, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(FromQt(clipboard->text()), " 10\n 500");
+
+  QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(FromQt(clipboard->text()), input + "\n 10\n 500");
+  EXPECT_EQ(LogLines(), Log(input, {10, 500}));
+}
+
 TEST_F(SplitSearchTest, TheLogWindowIsCreatedOnceClearedForTheNextSearchAndRecreatedAfterAClose) {
   const std::string first = dir.Write("first.bz2", Planted(1000, {10, 500}));
   const std::string second = dir.Write("second.bz2", Planted(1000, {20}));
@@ -320,8 +344,8 @@ TEST_F(SplitSearchTest, TheCancelQuestionDuringAMessagePassStopsTheSearchOnYes) 
 }
 
 // Linux has no mandatory share modes, so another program writing to the input cannot keep it
-// closed; running out of descriptors does.
-TEST_F(SplitSearchTest, AnInputThatCannotBeOpenedLeavesTheLogShownClearedAndEmpty) {
+// closed; file modes do.
+TEST_F(SplitSearchTest, AnInputThatCannotBeOpenedSaysSoInTheLogAndTheStatusLine) {
   const std::string input = dir.Write("input.bz2", Planted(1000, {10}));
   ASSERT_EQ(Splits(input), Log(input, {10}));
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0711), 0);  // the name can be looked up, the file not read
@@ -331,11 +355,92 @@ TEST_F(SplitSearchTest, AnInputThatCannotBeOpenedLeavesTheLogShownClearedAndEmpt
     if (!user.Active()) GTEST_SKIP() << "file modes do not bind for this process";
     gBzip010->ExecCmd(2);
   }
-  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+  const std::string text = "Error : Failed to open input file " + input + ", nothing listed";
+  EXPECT_EQ(LogLines(), std::vector<std::string>{text});
+  EXPECT_EQ(gBzip010->lInfo->Caption(), text);
   ASSERT_NE(gDbg011, nullptr);
   EXPECT_TRUE(gDbg011->isVisible());
   EXPECT_TRUE(machine.boxes.empty());
   ExpectIdle();
+}
+
+// A read error or a file that shrinks under the search ends the list with a line that says why
+// and up to where it holds; the status line says the same, and the next complete search clears it.
+TEST_F(SplitSearchTest, AListCutShortSaysSoAndWhereInItsLastLineAndTheStatusLine) {
+  const std::vector<std::size_t> planted = {10, 51190, 99990, 99997, 150000, 250000};
+  struct Case {
+    const char* what;
+    std::int64_t faultFrom;    // -1: no read error
+    std::int64_t shrinkTo;     // -1: the file keeps its size
+    std::vector<std::int64_t> listed;
+    std::string last;
+  };
+  const std::vector<Case> cases = {
+      {"a read error inside the file", 100000, -1, {10, 51190, 99990},
+       "Error : Failed to read input file (Input/output error), list cut short at position 100000"},
+      {"a read error at the start", 0, -1, {},
+       "Error : Failed to read input file (Input/output error), list cut short at position 0"},
+      {"a read error at a chunk's start", 51200, -1, {10, 51190},
+       "Error : Failed to read input file (Input/output error), list cut short at position 51200"},
+      {"the file cut short during the search", -1, 120000, {10, 51190, 99990, 99997},
+       "Error : Input file ends before its size of 300000 bytes, list cut short at position 120000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = dir.Write("input.bz2", Planted(300000, planted));
+    std::unique_ptr<ReadFault> fault;
+    if (c.faultFrom >= 0) fault = std::make_unique<ReadFault>(input, c.faultFrom);
+    if (c.shrinkTo >= 0) DuringTheNextMessagePass([&] { std::filesystem::resize_file(input, c.shrinkTo); });
+    gBzip010->lxShow3->SetCaption("before");
+
+    std::vector<std::string> expected = Log(input, c.listed);
+    expected.push_back(c.last);
+    EXPECT_EQ(Splits(input), expected);
+
+    EXPECT_EQ(gBzip010->lInfo->Caption(), c.last);
+    EXPECT_EQ(gBzip010->lxShow3->Caption(), c.listed.empty() ? "before" : PositionAfter(c.listed.back()));
+    EXPECT_TRUE(machine.boxes.empty());
+    ExpectIdle();
+    if (fault) {
+      EXPECT_GT(fault->Failures(), 0);
+    }
+    fault.reset();
+
+    const std::string whole = dir.Write("whole.bz2", Planted(1000, {20}));
+    EXPECT_EQ(Splits(whole), Log(whole, {20}));
+    EXPECT_EQ(gBzip010->lInfo->Caption(), "") << "a complete list leaves no error standing";
+  }
+}
+
+// A file without signatures passes no hit, yet the window takes messages while it is searched:
+// a cancel scheduled for the next message pass stops the search long before the one signature at
+// the file's end. The file is sparse, so it is large without taking room on the disk.
+TEST_F(SplitSearchTest, ALongStretchWithoutHitsStillPassesMessagesSoACancelStopsIt) {
+  constexpr std::int64_t kSize = std::int64_t{1} << 30;
+  const std::string input = dir.Write("sparse.bz2", "");
+  std::filesystem::resize_file(input, kSize - 6);
+  {
+    std::ofstream tail(input, std::ios::binary | std::ios::app);
+    tail << kSignature;
+  }
+  ASSERT_EQ(std::filesystem::file_size(input), static_cast<std::uintmax_t>(kSize));
+  struct Case {
+    int answer;
+    std::vector<std::int64_t> listed;
+  };
+  for (const Case& c : {Case{IDYES, {}}, Case{IDNO, {kSize - 6}}}) {
+    SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+    machine.boxes.clear();
+    machine.answers = {c.answer};
+    DuringTheNextMessagePass([] { gBzip010->ExecCmd(2); });
+
+    EXPECT_EQ(Splits(input), Log(input, c.listed));
+
+    ASSERT_EQ(machine.boxes.size(), 1u) << "the cancel question came up during the search";
+    EXPECT_EQ(machine.boxes[0].text, "This Pelmora copy is reserved, wish to cancel ?");
+    EXPECT_EQ(gBzip010->lInfo->Caption(), "") << "a cancel is no failure";
+    ExpectIdle();
+  }
 }
 
 }  // namespace

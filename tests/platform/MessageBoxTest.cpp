@@ -7,11 +7,16 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -264,4 +269,89 @@ TEST(OpenFileDialog, StartsAtAndGivesBackAnyByteString) {
   ASSERT_TRUE(DefaultMachine().ChooseOpenFile(chosen));
   EXPECT_EQ(FromQt(shownName), name);
   EXPECT_EQ(chosen, name);
+TEST(MessageBox, AnEmptyCaptionKeepsTheTitleBarEmptyInsteadOfShowingTheProgramsName) {
+  struct Case {
+    const char* caption;
+    QString title;        // the box's own title
+    QString windowTitle;  // what goes to the window system, which fills an empty title itself
+  };
+  const Case cases[] = {{"", "", " "}, {"Pelmora", "Pelmora", "Pelmora"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    QString title = "x", windowTitle = "x";
+    ShowBox("Found", c.caption, MB_OK, [&](QMessageBox& box) {
+      title = box.windowTitle();
+      if (box.windowHandle()) windowTitle = box.windowHandle()->title();
+      Click(box, QMessageBox::Ok);
+    });
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(windowTitle, c.windowTitle);
+  }
+}
+
+// Ctrl+C reaches the box from its focused button, or from its label once the label is clicked.
+TEST(MessageBox, CtrlCCopiesTheWholeBoxWithItsTitleTextAndButtons) {
+  const QString rule = "---------------------------\n";
+  struct Case {
+    const char* text;
+    const char* caption;
+    unsigned flags;
+    QString copied;
+  };
+  const Case cases[] = {
+      {"Found from position 4", "", MB_OK, rule + "\n" + rule + "Found from position 4\n" + rule + "OK   \n" + rule},
+      {"This Pelmora copy is reserved, wish to cancel ?", "Pelmora", MB_YESNO | MB_ICONQUESTION,
+       rule + "Pelmora\n" + rule + "This Pelmora copy is reserved, wish to cancel ?\n" + rule + "Yes   No   \n" + rule},
+      {"two\nlines", "Caption", MB_YESNOCANCEL,
+       rule + "Caption\n" + rule + "two\nlines\n" + rule + "Yes   No   Cancel   \n" + rule},
+  };
+  for (const Case& c : cases) {
+    for (const bool fromLabel : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.text << (fromLabel ? ", from the label" : ", from the button"));
+      QGuiApplication::clipboard()->setText("before");
+      ShowBox(c.text, c.caption, c.flags, [&](QMessageBox& box) {
+        auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        if (fromLabel) QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+        QWidget* target = box.focusWidget() ? box.focusWidget() : &box;
+        EXPECT_EQ(target == label, fromLabel);
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        box.done(0);
+      });
+      EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    }
+  }
+}
+
+// A style whose boxes take no text interaction, as some desktops' styles do.
+class NoTextInteractionStyle : public QProxyStyle {
+public:
+  NoTextInteractionStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_MessageBox_TextInteractionFlags) return Qt::NoTextInteraction;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+TEST(MessageBox, TheTextCanBeSelectedWithTheMouseAndTheSelectionCopiedWhateverTheStyle) {
+  const QString styleName = QApplication::style()->name();
+  QApplication::setStyle(new NoTextInteractionStyle);
+  QString selected;
+  ShowBox("Found from position 1500000", "", MB_OK, [&](QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    const int middle = label->height() / 2;
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, middle));
+    QTest::mouseMove(label, QPoint(label->width() - 1, middle));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, middle));
+    selected = label->selectedText();
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    box.done(0);
+  });
+  QApplication::setStyle(styleName);
+  EXPECT_EQ(selected, "Found from position 1500000");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Found from position 1500000");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
 }
