@@ -6,8 +6,8 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -269,6 +269,8 @@ TEST(OpenFileDialog, StartsAtAndGivesBackAnyByteString) {
   ASSERT_TRUE(DefaultMachine().ChooseOpenFile(chosen));
   EXPECT_EQ(FromQt(shownName), name);
   EXPECT_EQ(chosen, name);
+}
+
 TEST(MessageBox, AnEmptyCaptionKeepsTheTitleBarEmptyInsteadOfShowingTheProgramsName) {
   struct Case {
     const char* caption;
