@@ -9,13 +9,43 @@
 
 namespace {
 
-// Files this process holds open while denying writes to others: (device, inode) -> open count.
-std::map<std::pair<std::uint64_t, std::uint64_t>, int> g_denyWrite;
+// How one open of a file uses it and what it leaves to the other opens.
+struct ShareUse {
+  bool reads = false, writes = false, deniesRead = false, deniesWrite = false;
+};
 
-bool WriteDenied(const std::string& fileName) {
+// fmCreate holds the file without sharing; share bits 0 (compatibility) share everything.
+ShareUse ShareUseOf(std::uint16_t mode) {
+  if (mode == fmCreate) return {true, true, true, true};
+  const std::uint16_t access = mode & 0x3, share = mode & 0xF0;
+  return {access != fmOpenWrite, access != fmOpenRead, share == fmShareExclusive || share == fmShareDenyRead,
+          share == fmShareExclusive || share == fmShareDenyWrite};
+}
+
+// The opens of this process, per file: (device, inode) -> how many opens read, write and deny.
+struct ShareCounts {
+  int readers = 0, writers = 0, denyRead = 0, denyWrite = 0;
+};
+std::map<std::pair<std::uint64_t, std::uint64_t>, ShareCounts> g_shares;
+
+// An open is refused when it asks for what another open denies, or denies what another open does.
+bool ShareConflicts(const std::string& fileName, const ShareUse& use) {
   struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0) return false;
-  return g_denyWrite.count({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) > 0;
+  const auto it = g_shares.find({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  if (it == g_shares.end()) return false;
+  const ShareCounts& c = it->second;
+  return (use.reads && c.denyRead > 0) || (use.writes && c.denyWrite > 0) || (use.deniesRead && c.readers > 0) ||
+         (use.deniesWrite && c.writers > 0);
+}
+
+void AddShare(std::pair<std::uint64_t, std::uint64_t> file, const ShareUse& use, int step) {
+  ShareCounts& c = g_shares[file];
+  c.readers += use.reads ? step : 0;
+  c.writers += use.writes ? step : 0;
+  c.denyRead += use.deniesRead ? step : 0;
+  c.denyWrite += use.deniesWrite ? step : 0;
+  if (c.readers == 0 && c.writers == 0 && c.denyRead == 0 && c.denyWrite == 0) g_shares.erase(file);
 }
 
 int OpenFlags(std::uint16_t mode) {
@@ -70,12 +100,11 @@ std::int32_t THandleStream::Seek(std::int32_t offset, std::uint16_t origin) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THandleStream(-1), fileName_(fileName) {
-  const bool writes = mode == fmCreate || (mode & 0x3) != fmOpenRead;
-  if (writes && WriteDenied(fileName)) {
-    if (mode == fmCreate) throw EFCreateError("Cannot create file " + fileName);
-    throw EFOpenError("Cannot open file " + fileName);
-  }
-  handle_ = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+  const ShareUse use = ShareUseOf(mode);
+  if (ShareConflicts(fileName, use))
+    errno = EACCES;  // the platform's sharing violation
+  else
+    handle_ = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
   struct stat st {};
   if (handle_ >= 0 && (::fstat(handle_, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(handle_);
@@ -86,17 +115,13 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THan
     if (mode == fmCreate) throw EFCreateError("Cannot create file " + fileName);
     throw EFOpenError("Cannot open file " + fileName);
   }
-  if (mode != fmCreate && (mode & fmShareDenyWrite)) {
-    deniesWrite_ = true;
-    device_ = static_cast<std::uint64_t>(st.st_dev);
-    inode_ = static_cast<std::uint64_t>(st.st_ino);
-    ++g_denyWrite[{device_, inode_}];
-  }
+  file_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  mode_ = mode;
+  AddShare(file_, use, 1);
 }
 
 TFileStream::~TFileStream() {
-  if (handle_ >= 0) ::close(handle_);
-  if (!deniesWrite_) return;
-  const auto it = g_denyWrite.find({device_, inode_});
-  if (it != g_denyWrite.end() && --it->second == 0) g_denyWrite.erase(it);
+  if (handle_ < 0) return;
+  ::close(handle_);
+  AddShare(file_, ShareUseOf(mode_), -1);
 }

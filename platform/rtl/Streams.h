@@ -2,17 +2,21 @@
 // or creates a named file. Counts and offsets are the platform's 32-bit ones; 64-bit positioning
 // belongs to callers that work on Handle() directly.
 //
-// Share modes are kept in an in-process table: a file held open with fmShareDenyWrite cannot be
-// created over or opened for writing by this process, as on the platform the system was made for.
+// Share modes are kept in an in-process table, as on the platform the system was made for: an open
+// fails when it asks for reading or writing that another open of the same file (by device and
+// inode) denies, or denies what another open does. fmCreate holds a file without sharing; share
+// bits 0 share everything.
 #pragma once
 
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 constexpr std::uint16_t fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002;
-constexpr std::uint16_t fmShareExclusive = 0x0010, fmShareDenyWrite = 0x0020, fmShareDenyNone = 0x0040;
+constexpr std::uint16_t fmShareExclusive = 0x0010, fmShareDenyWrite = 0x0020, fmShareDenyRead = 0x0030,
+                        fmShareDenyNone = 0x0040;
 constexpr std::uint16_t fmCreate = 0xFFFF;  // create, or empty an existing file
 constexpr std::uint16_t soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2;
 
@@ -60,6 +64,6 @@ public:
 
 private:
   std::string fileName_;
-  bool deniesWrite_ = false;
-  std::uint64_t device_ = 0, inode_ = 0;
+  std::pair<std::uint64_t, std::uint64_t> file_;  // device and inode, for the share table
+  std::uint16_t mode_ = 0;
 };
