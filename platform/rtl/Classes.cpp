@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 TObject* TStrings::GetObject(int) const { return nullptr; }
@@ -104,33 +102,6 @@ bool ReadWholeFile(const std::string& fileName, std::string& text) {
   return ok;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// A new file beside the target; it keeps the target's permissions when the target exists.
-int CreateSiblingTemp(const std::string& fileName, std::string& tempName) {
-  struct stat target {};
-  const bool hasTarget = ::stat(fileName.c_str(), &target) == 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = fileName + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (hasTarget) ::fchmod(fd, target.st_mode & 07777);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
 }  // namespace
 
 void TStrings::LoadFromFile(const std::string& fileName) {
@@ -140,15 +111,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-  std::string tempName;
-  const int fd = fileName.empty() ? -1 : CreateSiblingTemp(fileName, tempName);
-  if (fd < 0) throw EFCreateError("Cannot create file " + fileName);
-  const bool written = WriteAll(fd, GetTextStr()) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(tempName.c_str(), fileName.c_str()) != 0) {
-    ::unlink(tempName.c_str());
-    throw EFCreateError("Cannot create file " + fileName);
-  }
+  if (!ReplaceFileBytes(fileName, GetTextStr())) throw EFCreateError("Cannot create file " + fileName);
 }
 
 void TStringList::Insert(int index, const std::string& s) {

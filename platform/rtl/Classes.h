@@ -37,8 +37,8 @@ public:
 
   // Throws EFOpenError "Cannot open file %s" when the file cannot be read.
   virtual void LoadFromFile(const std::string& fileName);
-  // Writes a temporary file beside the target and renames it over the target, so a failed save
-  // leaves the old file whole. Throws EFCreateError "Cannot create file %s" on any failure.
+  // Writes the whole text with ReplaceFileBytes, so a failed save leaves the old file whole.
+  // Throws EFCreateError "Cannot create file %s" on any failure.
   virtual void SaveToFile(const std::string& fileName) const;
 
   int Count() const { return GetCount(); }

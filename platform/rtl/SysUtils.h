@@ -65,3 +65,7 @@ TDateTime StrToDate(const std::string& s);
 bool TryEncodeDate(int year, int month, int day, TDateTime& date);
 // A date outside the years 1 to 9999, or not a number, decodes as 0, 0, 0.
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
+
+// Replaces the whole content of a file with `bytes`, creating the file when it is missing: true when
+// the file now holds `bytes`; otherwise false, and the old file is left whole.
+bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes);
