@@ -79,6 +79,8 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
   data.nFileSizeLow = static_cast<DWORD>(size);
   const char* slash = std::strrchr(fileName, '/');
   data.cFileName = slash && slash[1] ? slash + 1 : fileName;
+  data.nDevice = static_cast<std::uint64_t>(st.st_dev);
+  data.nInode = static_cast<std::uint64_t>(st.st_ino);
   if (findData) *findData = std::move(data);
   return &g_findHandle;
 }

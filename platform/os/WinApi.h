@@ -66,6 +66,8 @@ struct WIN32_FIND_DATAA {
   DWORD nFileSizeHigh = 0;
   DWORD nFileSizeLow = 0;
   std::string cFileName;
+  // Which file was found: names are case-sensitive here, and links and a second name lead to one file.
+  std::uint64_t nDevice = 0, nInode = 0;
 };
 HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData);
 BOOL FindClose(HANDLE search);

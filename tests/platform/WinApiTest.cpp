@@ -50,6 +50,27 @@ TEST(FindFirstFileA, KeepsTheAccessAndWriteTimesToTheNanosecond) {
   EXPECT_FALSE(data.ftLastAccessTime == data.ftLastWriteTime);
 }
 
+TEST(FindFirstFileA, TellsWhichFileANameLeadsTo) {
+  TempDir dir;
+  const std::string file = dir.Write("List.txt", "a");
+  const std::string other = dir.Write("list.txt", "a");
+  const std::string link = dir.File("link");
+  const std::string second = dir.File("second");
+  std::filesystem::create_symlink(file, link);
+  std::filesystem::create_hard_link(file, second);
+  WIN32_FIND_DATAA a, b;
+  ASSERT_NE(FindFirstFileA(file.c_str(), &a), INVALID_HANDLE_VALUE);
+  for (const std::string& same : {link, second}) {
+    SCOPED_TRACE(same);
+    ASSERT_NE(FindFirstFileA(same.c_str(), &b), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(a.nDevice, b.nDevice);
+    EXPECT_EQ(a.nInode, b.nInode);
+  }
+  ASSERT_NE(FindFirstFileA(other.c_str(), &b), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(a.nDevice, b.nDevice);
+  EXPECT_NE(a.nInode, b.nInode) << "a name differing only in case is another file";
+}
+
 TEST(FindFirstFileA, SplitsASizeBeyondFourGigabytesIntoHalves) {
   TempDir dir;
   const std::string file = dir.File("big.bz2");
