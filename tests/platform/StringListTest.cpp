@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/FileSizeCap.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -195,28 +196,6 @@ TEST(StringListFile, CannotCreateInAReadOnlyFolder) {
   EXPECT_EQ(dir.Read("a.Ini"), "old\r\n");
   EXPECT_EQ(FolderEntries(dir.Path()), Lines{"a.Ini"});
 }
-
-// Caps the size of files this process may write, for the test's lifetime; a write past the cap
-// fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeCap {
-public:
-  explicit FileSizeCap(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit capped = old_;
-    capped.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
-  }
-  ~FileSizeCap() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  bool ok() const { return ok_; }
-
-private:
-  void (*oldHandler_)(int);
-  rlimit old_ {};
-  bool ok_ = false;
-};
 
 TEST(StringListFile, FailedWriteLeavesTheOldFileWhole) {
   TempDir dir;
