@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -291,6 +292,24 @@ std::u16string AnsiToWide(const std::string& text) {
   wide.reserve(text.size());
   for (const char byte : text) wide.push_back(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(byte))));
   return wide;
+}
+
+namespace {
+
+class ShellAllocator : public IMalloc {
+public:
+  void* Alloc(SIZE_T size) override { return std::malloc(size); }
+  void Free(void* block) override { std::free(block); }
+  unsigned long Release() override { return 1; }
+};
+
+}  // namespace
+
+HRESULT SHGetMalloc(IMalloc** allocator) {
+  static ShellAllocator shared;
+  if (!allocator) return E_FAIL;
+  *allocator = &shared;
+  return S_OK;
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* section) { section->mutex.emplace(); }

@@ -128,6 +128,21 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* string1, int count1, c
 // An 8-bit text of the system code page (1252) in UTF-16, as the platform widens a string.
 std::u16string AnsiToWide(const std::string& text);
 
+// The shell's allocator: blocks from Alloc are released by Free; Release drops the reference that
+// SHGetMalloc handed out.
+using HRESULT = std::int32_t;
+constexpr HRESULT S_OK = 0, E_FAIL = static_cast<HRESULT>(0x80004005u);
+class IMalloc {
+public:
+  virtual void* Alloc(SIZE_T size) = 0;
+  virtual void Free(void* block) = 0;
+  virtual unsigned long Release() = 0;
+
+protected:
+  ~IMalloc() = default;
+};
+HRESULT SHGetMalloc(IMalloc** allocator);
+
 // Critical sections: a recursive mutex that exists from Initialize to Delete.
 struct CRITICAL_SECTION {
   std::optional<std::recursive_mutex> mutex;

@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -122,4 +123,62 @@ void TStringList::Insert(int index, const std::string& s) {
 void TStringList::Delete(int index) {
   if (index < 0 || index >= GetCount()) throw std::out_of_range("TStringList::Delete");
   items_.erase(items_.begin() + index);
+}
+
+namespace {
+
+// BeginUpdate for a scope, EndUpdate also when the scope ends by an exception.
+class UpdateScope {
+public:
+  explicit UpdateScope(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
+  ~UpdateScope() { strings_.EndUpdate(); }
+  UpdateScope(const UpdateScope&) = delete;
+  UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+  TStrings& strings_;
+};
+
+}  // namespace
+
+void TStrings::LoadFromStream(TStream& stream) {
+  std::string text;
+  char buffer[65536];
+  for (std::int32_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  SetTextStr(text);
+}
+
+void TStrings::SaveToStream(TStream& stream) const {
+  const std::string text = GetTextStr();
+  stream.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
+}
+
+void TStrings::Exchange(int index1, int index2) {
+  UpdateScope update(*this);
+  const std::string text1 = Get(index1);
+  TObject* object1 = GetObject(index1);
+  Put(index1, Get(index2));
+  PutObject(index1, GetObject(index2));
+  Put(index2, text1);
+  PutObject(index2, object1);
+}
+
+void TStrings::AddStrings(const TStrings& strings) {
+  UpdateScope update(*this);
+  for (int i = 0; i < strings.Count(); ++i) AddObject(strings.Get(i), strings.GetObject(i));
+}
+
+void TStrings::Assign(const TStrings& source) {
+  if (&source == this) return;
+  UpdateScope update(*this);
+  Clear();
+  AddStrings(source);
+}
+
+void TStrings::BeginUpdate() {
+  if (updateCount_++ == 0) SetUpdateState(true);
+}
+
+void TStrings::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0) SetUpdateState(false);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ class TObject {
 public:
   virtual ~TObject() = default;
 };
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+class TStream;
 
 // An ordered list of 8-bit lines, each with an object slot (which may also carry a plain integer).
 // Indexes out of range are the caller's fault; the in-memory list throws std::out_of_range.
@@ -40,6 +45,22 @@ public:
   // Writes the whole text with ReplaceFileBytes, so a failed save leaves the old file whole.
   // Throws EFCreateError "Cannot create file %s" on any failure.
   virtual void SaveToFile(const std::string& fileName) const;
+  // The rest of the stream as text (SetTextStr); the text written whole at the stream's position.
+  virtual void LoadFromStream(TStream& stream);
+  virtual void SaveToStream(TStream& stream) const;
+
+  // The number of lines room is kept for; setting it is a hint a list may ignore.
+  virtual int GetCapacity() const { return GetCount(); }
+  virtual void SetCapacity(int) {}
+  // Swaps two lines with their objects.
+  virtual void Exchange(int index1, int index2);
+  // Adds every line of the other list with its object.
+  virtual void AddStrings(const TStrings& strings);
+  // Replaces the lines and objects with the other list's.
+  virtual void Assign(const TStrings& source);
+  // Nested: SetUpdateState(true) when the count leaves 0, SetUpdateState(false) when it is back at 0.
+  void BeginUpdate();
+  void EndUpdate();
 
   int Count() const { return GetCount(); }
   std::string Strings(int index) const { return Get(index); }
@@ -49,6 +70,12 @@ public:
   // The integer kept in an object slot, and the slot value that carries an integer.
   static long ObjectToInt(const TObject* object);
   static TObject* IntToObject(long value);
+
+protected:
+  virtual void SetUpdateState(bool) {}
+
+private:
+  int updateCount_ = 0;
 };
 
 class TStringList : public TStrings {

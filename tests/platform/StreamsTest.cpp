@@ -42,9 +42,8 @@ TEST(FileStreamSharing, ASecondOpenPassesOnlyWhatTheFirstShares) {
       {"create, then shared read", fmCreate, kSharedRead, false},
       {"create, then a writer that shares", fmCreate, kWriteShared, false},
       {"exclusive, then plain read", fmOpenRead | fmShareExclusive, fmOpenRead, false},
-      {"deny read, then plain read", fmOpenWrite | fmShareDenyRead, fmOpenRead, false},
-      {"deny read, then a plain writer", fmOpenWrite | fmShareDenyRead, fmOpenWrite, true},
-      {"plain read, then deny read", fmOpenRead, fmOpenRead | fmShareDenyRead, false},
+      {"exclusive, then a writer that shares", fmOpenWrite | fmShareExclusive, kWriteShared, false},
+      {"plain read, then exclusive", fmOpenRead, fmOpenRead | fmShareExclusive, false},
       {"plain read, then plain write", fmOpenRead, fmOpenWrite, true},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-// Caps the size of files this process may write, for the cap's lifetime; a write past the cap
+// Caps the size of files this process may write, for the scope's lifetime; a write past the cap
 // fails with EFBIG instead of raising SIGXFSZ.
 #pragma once
 
