@@ -88,6 +88,8 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
 
 BOOL FindClose(HANDLE search) { return search == &g_findHandle; }
 
+BOOL DeleteFileA(const char* fileName) { return fileName && ::unlink(fileName) == 0; }
+
 BOOL SetFileTime(int handle, const FILETIME*, const FILETIME* lastAccessTime, const FILETIME* lastWriteTime) {
   const timespec times[2] = {TimespecOf(lastAccessTime), TimespecOf(lastWriteTime)};
   return ::futimens(handle, times) == 0;

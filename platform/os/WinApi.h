@@ -72,6 +72,9 @@ struct WIN32_FIND_DATAA {
 HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData);
 BOOL FindClose(HANDLE search);
 
+// Removes a file (unlink: a link itself, never its target).
+BOOL DeleteFileA(const char* fileName);
+
 // Sets the access and write times of an open file descriptor (futimens); a null time is left as
 // it is. The creation time is ignored: Linux cannot set one.
 BOOL SetFileTime(int handle, const FILETIME* creationTime, const FILETIME* lastAccessTime,
