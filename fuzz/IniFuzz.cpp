@@ -430,8 +430,12 @@ void WriteStep(Steering& s, TStringList& list) {
   const Variant value = NextValue(s);
   const Lines before = Snapshot(list);
   const Found f = Find(list, section, key, occurrence, 0);
-  Check(IniWriteValue(&list, section, key, value, flags, occurrence));
-  Check(Snapshot(list) == ExpectedAfterWrite(before, section, key, WrittenText(value), flags, f));
+  const std::string text = WrittenText(value);
+  // A value with a line break is not written: it would split its line.
+  const bool breaksLine = text.find_first_of("\r\n") != std::string::npos;
+  Check(IniWriteValue(&list, section, key, value, flags, occurrence) == !breaksLine);
+  Check(Snapshot(list) == (breaksLine ? before : ExpectedAfterWrite(before, section, key, text, flags, f)));
+  if (breaksLine) return;
 
   if (!IsPlainSection(section) || !IsPlainName(key) || occurrence > 1 || !ReadsBack(value)) return;
   const Kind kind = KindOfCode(value.VarType());
@@ -465,15 +469,19 @@ void WriteListStep(Steering& s, TStringList& list) {
   const std::string section = NextName(s, list), name = NextName(s, list);
   const std::uint8_t flags = s.Byte();
   TStringList items;
-  const int count = s.Byte() % 6;
-  bool plain = true;  // entries that read back as written
-  for (int i = 0; i < count; ++i) {
+  TStringList stored;  // the entries without a line break, which are the ones written, in order
+  const int entries = s.Byte() % 6;
+  bool plain = true;  // stored entries that read back as written
+  for (int i = 0; i < entries; ++i) {
     const std::string entry = NextText(s);
     const long number = s.Byte() & 1 ? static_cast<std::int32_t>(s.Bits(4)) : static_cast<long>(s.Bits(8));
+    items.AddObject(entry, TStrings::IntToObject(number));
+    if (entry.find_first_of("\r\n") != std::string::npos) continue;
     plain = plain && IsPlainEntry(entry) &&
             number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max();
-    items.AddObject(entry, TStrings::IntToObject(number));
+    stored.AddObject(entry, TStrings::IntToObject(number));
   }
+  const int count = stored.Count();
   const std::string firstStale = name + "#" + IntToStr(count);
   const bool staleBefore = Find(list, section, firstStale, 1, 0).line >= 0;
   const bool staleTwiceBefore = Find(list, section, firstStale, 2, 0).line >= 0;
@@ -496,16 +504,17 @@ void WriteListStep(Steering& s, TStringList& list) {
   }
   Check(read.Count() >= count);
   for (int i = 0; i < count; ++i) {
-    Check(read.Get(i) == items.Get(i));
-    Check(TStrings::ObjectToInt(read.GetObject(i)) == (objects ? TStrings::ObjectToInt(items.GetObject(i)) : 0));
+    Check(read.Get(i) == stored.Get(i));
+    Check(TStrings::ObjectToInt(read.GetObject(i)) == (objects ? TStrings::ObjectToInt(stored.GetObject(i)) : 0));
   }
 }
 
-// Lines never hold a line break or a NUL, and the text of lines without them parses back to them.
+// Lines never hold a line break, and the text of lines without one parses back to them; a NUL is
+// a character of its line.
 void CheckTextRoundTrip(const TStringList& list) {
   const Lines lines = Snapshot(list);
   for (const std::string& line : lines)
-    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return;
+    if (line.find_first_of("\r\n") != std::string::npos) return;
   TStringList again;
   again.SetTextStr(list.GetTextStr());
   Check(Snapshot(again) == lines);
@@ -521,8 +530,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Steering s(data + 1, steeringSize);
   TStringList list;
   list.SetTextStr(std::string(reinterpret_cast<const char*>(data) + 1 + steeringSize, size - 1 - steeringSize));
-  for (const std::string& line : Snapshot(list))
-    Check(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+  for (const std::string& line : Snapshot(list)) Check(line.find_first_of("\r\n") == std::string::npos);
 
   for (int step = 0; step < 24 && !s.Done(); ++step) {
     switch (s.Byte() % 5) {

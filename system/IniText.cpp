@@ -97,6 +97,10 @@ std::string ValueText(const Variant& value) {
 
 std::string ListKey(const std::string& name, std::int32_t index) { return name + "#" + IntToStr(index); }
 
+// A line break in a value would end its line early and make the rest lines of their own: keys or
+// headers that no one wrote. Such a value is not written.
+bool BreaksLine(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
 // The value of key line `line` whose separator stands at 1-based `sepPos`, cut at its comment.
 // A rewrite pads a value with blanks up to its comment's column; those blanks are no part of the
 // value, or an integer or Boolean written in front of a comment would not read back.
@@ -196,6 +200,7 @@ bool IniWriteValue(TStrings* list, std::string section, std::string key, Variant
   const std::int32_t line = IniFindKey(list, section, key, occurrence, sectStart, sectEnd, sepPos, 0);
   if (line == -3) return false;
   const std::string text = ValueText(value);
+  if (BreaksLine(text)) return false;
 
   if (line >= 0) {
     const std::string old = list->Get(line);
@@ -240,15 +245,17 @@ std::int32_t IniReadList(const TStrings* list, std::string section, std::string 
 }
 
 void IniWriteList(TStrings* list, std::string section, std::string name, const TStrings& items, std::uint8_t flags) {
-  const std::int32_t count = items.Count();
-  for (std::int32_t i = 0; i < count; ++i) {
+  // An entry that cannot be written is left out; the ones after it close the gap, so the list
+  // still reads to its end.
+  std::int32_t written = 0;
+  for (std::int32_t i = 0; i < items.Count(); ++i) {
     std::string value = items.Get(i);
     if (flags & IniListObjects) value += " | " + IntToStr(TStrings::ObjectToInt(items.GetObject(i)));
-    IniWriteValue(list, section, ListKey(name, i), Variant(value), 0, 0);
+    if (IniWriteValue(list, section, ListKey(name, written), Variant(value), 0, 0)) ++written;
   }
   if (flags & IniListKeepStale) return;
   std::int32_t sectStart = 0, sectEnd = 0, sepPos = 0;
-  for (std::int32_t j = count; j < 10000000; ++j) {
+  for (std::int32_t j = written; j < 10000000; ++j) {
     const std::int32_t line = IniFindKey(list, section, ListKey(name, j), 0, sectStart, sectEnd, sepPos, 0);
     if (line < 0) break;
     list->Delete(line);

@@ -33,7 +33,8 @@ Variant IniReadValue(const TStrings* list, std::string section, std::string key,
                      std::int32_t varType, std::uint8_t flags, std::int32_t occurrence);
 
 // Replaces the key's value in place (keeping its comment's column), or adds the key, or adds the
-// section and the key. False only when there is no list.
+// section and the key. False, with nothing changed, when there is no list or the value's text holds
+// a CR or LF (it would split its line).
 bool IniWriteValue(TStrings* list, std::string section, std::string key, Variant value, std::uint8_t flags,
                    std::int32_t occurrence);
 
@@ -42,4 +43,5 @@ std::int32_t IniReadList(const TStrings* list, std::string section, std::string 
                          std::uint8_t flags);
 
 // Writes items as list `name` and, unless IniListKeepStale, deletes the numbered keys beyond it.
+// An entry holding a CR or LF is left out and the next entry takes its number.
 void IniWriteList(TStrings* list, std::string section, std::string name, const TStrings& items, std::uint8_t flags);

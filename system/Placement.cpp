@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -33,15 +34,23 @@ Placement CurrentPlacement(TForm* form) {
           wp.ptMaxPosition.x, wp.ptMaxPosition.y, form->WindowState()};
 }
 
-std::int64_t ReadKey(const std::string& section, const char* key, std::int64_t current) {
-  const Variant value =
-      IniReadValue(SettingsList, section, key, Variant(static_cast<std::int32_t>(current)), -1, 0, 0);
-  return static_cast<std::int32_t>(value.AsInt());
+// A stored value that is no integer keeps the current one; the first such error is kept in `error`.
+std::int64_t ReadKey(const std::string& section, const char* key, std::int64_t current, std::exception_ptr& error) {
+  try {
+    const Variant value =
+        IniReadValue(SettingsList, section, key, Variant(static_cast<std::int32_t>(current)), -1, 0, 0);
+    return static_cast<std::int32_t>(value.AsInt());
+  } catch (const EConvertError&) {
+    if (!error) error = std::current_exception();
+    return current;
+  }
 }
 
-// Moves [low, high) so that at least kEdge pixels of it lie within [0, limit).
-void PullOntoAxis(std::int64_t& low, std::int64_t& high, std::int64_t limit) {
-  const std::int64_t extent = high - low;
+// Makes [low, high) no larger than the desktop, as the desktop platform limits a window's size (and
+// never less than empty), then moves it so that at least kEdge pixels of it lie within [0, limit).
+void FitOntoAxis(std::int64_t& low, std::int64_t& high, std::int64_t limit) {
+  const std::int64_t extent = std::clamp<std::int64_t>(high - low, 0, std::max<std::int64_t>(limit, 0));
+  high = low + extent;
   if (high < kEdge) {
     high = kEdge;
     low = kEdge - extent;
@@ -74,24 +83,26 @@ void RestoreFormPlacement(TForm* form) {
   if (!form) return;
   const std::string section = form->Name;
   const Placement now = CurrentPlacement(form);
+  std::exception_ptr badValue;
   Placement p{};
-  p.left = ReadKey(section, "Left", now.left);
-  p.top = ReadKey(section, "Top", now.top);
-  p.right = ReadKey(section, "Right", now.right);
-  p.bottom = ReadKey(section, "Bottom", now.bottom);
-  p.minX = ReadKey(section, "MinX", now.minX);
-  p.minY = ReadKey(section, "MinY", now.minY);
-  p.maxX = ReadKey(section, "MaxX", now.maxX);
-  p.maxY = ReadKey(section, "MaxY", now.maxY);
-  p.show = ReadKey(section, "Show", now.show);
+  p.left = ReadKey(section, "Left", now.left, badValue);
+  p.top = ReadKey(section, "Top", now.top, badValue);
+  p.right = ReadKey(section, "Right", now.right, badValue);
+  p.bottom = ReadKey(section, "Bottom", now.bottom, badValue);
+  p.minX = ReadKey(section, "MinX", now.minX, badValue);
+  p.minY = ReadKey(section, "MinY", now.minY, badValue);
+  p.maxX = ReadKey(section, "MaxX", now.maxX, badValue);
+  p.maxY = ReadKey(section, "MaxY", now.maxY, badValue);
+  p.show = ReadKey(section, "Show", now.show, badValue);
 
-  PullOntoAxis(p.left, p.right, Screen.DesktopWidth());
-  PullOntoAxis(p.top, p.bottom, Screen.DesktopHeight());
+  FitOntoAxis(p.left, p.right, Screen.DesktopWidth());
+  FitOntoAxis(p.top, p.bottom, Screen.DesktopHeight());
   if (form->BorderStyle != bsSizeable && form->BorderStyle != bsSizeToolWin) {
     p.right = p.left + form->Width();
     p.bottom = p.top + form->Height();
   }
   ApplyPlacement(form, p);
+  if (badValue) std::rethrow_exception(badValue);
 }
 
 void SaveFormPlacement(TForm* form, bool writeFile) {

@@ -1,5 +1,6 @@
 #include "system/xgDoc20.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "system/Placement.h"
 
 TDocCsu::TDocCsu() {
@@ -23,7 +24,13 @@ void TDocCsu::DoShow() {
   if (nShowState >= 100) nShowState -= 100;
   if (OnShow) OnShow(this);
   if (nShowState != 0) return;
-  RestoreFormPlacement(this);
+  try {
+    RestoreFormPlacement(this);
+  } catch (const EConvertError& error) {
+    // A bad placement value is reported and costs only itself: the fields are still read, so the
+    // close writes back what was stored.
+    Application.HandleException(error);
+  }
   if (OnEnter) OnEnter(this);
   nShowState = 1;
 }

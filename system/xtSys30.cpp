@@ -76,11 +76,28 @@ bool IsExistingFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Makes a missing folder and the missing folders above it, private to the user as the desktop's
+// convention for the configuration folder has it. A folder that cannot be made is left to the
+// file's creation to report.
+void MakeFolder(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == PathDelim) path.pop_back();
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) == 0) return;
+  const std::size_t slash = path.rfind(PathDelim);
+  if (slash != std::string::npos && slash > 0) MakeFolder(path.substr(0, slash));
+  ::mkdir(path.c_str(), 0700);
+}
+
 // Asks where to create the base file; Cancel ends the program.
 void ChooseBaseFile() {
   switch (MsgAsk(Variant(BaseFilePrompt()), Variant("Nolvex SysInit"), kPromptFlags)) {
     case IDCANCEL: Halt(0);
-    case IDYES: BaseFile = GetWindowsDir() + BaseFileName; break;
+    case IDYES:
+      // A new account or a container may have no configuration folder yet.
+      MakeFolder(GetWindowsDir());
+      BaseFile = GetWindowsDir() + BaseFileName;
+      break;
     case IDNO: BaseFile = AppDir + BaseFileName; break;
     default: BaseFile.clear(); break;
   }

@@ -1,6 +1,7 @@
 #include "platform/os/Machine.h"
 
 #include "platform/os/WinApi.h"
+#include "platform/ui/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -83,8 +84,8 @@ public:
     SystemMessageBox box;
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromLocal8Bit(text));
-    box.setWindowTitle(QString::fromLocal8Bit(caption));
+    box.setText(ToQt(text));
+    box.setWindowTitle(ToQt(caption));
     box.setIcon(IconOf(flags));
     const std::vector<ButtonSpec> buttons = ButtonsOf(flags);
     QMessageBox::StandardButtons standard;
@@ -162,10 +163,10 @@ public:
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setWindowModality(Qt::ApplicationModal);
-    const QString start = QString::fromLocal8Bit(fileName);
+    const QString start = ToQt(fileName);
     if (!start.isEmpty()) dialog.selectFile(start);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    fileName = dialog.selectedFiles().front().toLocal8Bit().toStdString();
+    fileName = FromQt(dialog.selectedFiles().front());
     return true;
   }
 

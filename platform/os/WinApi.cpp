@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,7 +73,8 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
   const std::uint64_t size = isDir ? 0 : static_cast<std::uint64_t>(st.st_size);
   WIN32_FIND_DATAA data;
   data.dwFileAttributes = isDir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-  if (!isDir && ::access(fileName, W_OK) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  // The effective user, as an open for writing would check.
+  if (!isDir && ::faccessat(AT_FDCWD, fileName, W_OK, AT_EACCESS) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
   data.ftCreationTime = FileTimeOf(st.st_ctim);
   data.ftLastAccessTime = FileTimeOf(st.st_atim);
   data.ftLastWriteTime = FileTimeOf(st.st_mtim);

@@ -72,7 +72,8 @@ std::string TStrings::GetTextStr() const {
 
 void TStrings::SetTextStr(const std::string& text) {
   Clear();
-  const std::size_t end = std::min(text.find('\0'), text.size());
+  // A NUL byte is a character like any other: the text after it is kept, and saved again.
+  const std::size_t end = text.size();
   std::size_t pos = 0;
   while (pos < end) {
     std::size_t stop = pos;

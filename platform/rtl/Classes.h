@@ -37,7 +37,7 @@ public:
 
   // The whole text: every line followed by CR LF.
   virtual std::string GetTextStr() const;
-  // Replaces the lines: a line ends at CR, LF or CR LF, and a NUL byte ends the text.
+  // Replaces the lines: a line ends at CR, LF or CR LF; a NUL byte is a character of its line.
   virtual void SetTextStr(const std::string& text);
 
   // Throws EFOpenError "Cannot open file %s" when the file cannot be read.

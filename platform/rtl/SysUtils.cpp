@@ -349,10 +349,29 @@ void LoadFormatSettings() {
 
 namespace {
 
+// As many links in a row as the system itself follows before it gives up.
+constexpr int kMaxLinks = 40;
+
+// The name a plain open of `path` reaches: a symbolic link in the last step is followed to its
+// target, also a target that does not exist yet. False for a loop of links.
+bool FollowLinks(std::string& path) {
+  for (int step = 0; step < kMaxLinks; ++step) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.front() != '/') target = path.substr(0, path.rfind('/') + 1) + target;
+    path = target;
+  }
+  return false;
+}
+
 bool WriteAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -360,33 +379,49 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-// A new file beside the target; it keeps the target's permissions when the target exists.
-int CreateSiblingTemp(const std::string& fileName, std::string& tempName) {
-  struct stat target {};
-  const bool hasTarget = ::stat(fileName.c_str(), &target) == 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = fileName + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (hasTarget) ::fchmod(fd, target.st_mode & 07777);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
+enum class TempResult { Written, NoNewFile, Failed };
+
+// Writes the bytes to a new file beside the target and renames it over the target. NoNewFile when
+// the folder takes no new file or no rename; nothing is left behind then.
+TempResult ReplaceThroughTemp(const std::string& target, const std::string& bytes, const struct stat* old) {
+  std::string tempName;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tempName = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return TempResult::NoNewFile;
   }
-  return -1;
+  if (fd < 0) return TempResult::NoNewFile;
+  if (old) ::fchmod(fd, old->st_mode & 07777);
+  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed && ::rename(tempName.c_str(), target.c_str()) == 0) return TempResult::Written;
+  ::unlink(tempName.c_str());
+  return written && closed ? TempResult::NoNewFile : TempResult::Failed;
+}
+
+// Overwrites an open file. The space is claimed first where the file system can, so a disk or a
+// quota that is full leaves the old content whole.
+bool WriteInPlace(int fd, const std::string& bytes) {
+  if (!bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP)
+    return false;
+  return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace
 
 bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes) {
-  std::string tempName;
-  const int fd = fileName.empty() ? -1 : CreateSiblingTemp(fileName, tempName);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(tempName.c_str(), fileName.c_str()) != 0) {
-    ::unlink(tempName.c_str());
-    return false;
-  }
-  return true;
+  std::string target = fileName;
+  if (target.empty() || !FollowLinks(target)) return false;
+  // Where a plain overwrite could not open the file, it is not replaced either.
+  const int existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (existing < 0 && errno != ENOENT) return false;
+  struct stat old {};
+  const bool hasOld = existing >= 0 && ::fstat(existing, &old) == 0;
+  const TempResult result = ReplaceThroughTemp(target, bytes, hasOld ? &old : nullptr);
+  const bool done = result == TempResult::Written ||
+                    (result == TempResult::NoNewFile && existing >= 0 && WriteInPlace(existing, bytes));
+  if (existing >= 0) ::close(existing);
+  return done;
 }

@@ -67,5 +67,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date);
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 
 // Replaces the whole content of a file with `bytes`, creating the file when it is missing: true when
-// the file now holds `bytes`; otherwise false, and the old file is left whole.
+// the file now holds `bytes`; otherwise false, and the old file is left whole. A link is followed to
+// the file it names; a file that a plain overwrite could not open is not changed; the new content
+// goes to a new file renamed over the old one, or, where the folder takes no new file, over the
+// old content in place.
 bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include "platform/os/Machine.h"
 #include "platform/os/WinApi.h"
+#include "platform/ui/QtText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -173,9 +174,9 @@ void TForm::Close() {
   }
 }
 
-std::string TForm::Caption() const { return windowTitle().toLocal8Bit().toStdString(); }
+std::string TForm::Caption() const { return FromQt(windowTitle()); }
 
-void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption)); }
+void TForm::SetCaption(const std::string& caption) { setWindowTitle(ToQt(caption)); }
 
 TWindowState TForm::WindowState() const {
   if (!isVisible()) return hiddenState_;

@@ -32,10 +32,6 @@ void SetColors(QWidget* w, const QColor& text, const QColor& background) {
   w->setPalette(palette);
 }
 
-std::string FromQt(const QString& s) { return s.toLocal8Bit().toStdString(); }
-
-QString ToQt(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
-
 TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
 void TLabel::mouseDoubleClickEvent(QMouseEvent* event) {

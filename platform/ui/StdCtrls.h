@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/rtl/Classes.h"
+#include "platform/ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,9 +33,6 @@ void SetBounds(QWidget* w, int left, int top, int width, int height);
 void SetHint(QWidget* w, const std::string& hint);
 void SetFontPixels(QWidget* w, int pixels);
 void SetColors(QWidget* w, const QColor& text, const QColor& background);
-
-std::string FromQt(const QString& s);
-QString ToQt(const std::string& s);
 
 class TLabel : public QLabel, public TControl {
 public:

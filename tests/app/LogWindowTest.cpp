@@ -293,6 +293,20 @@ TEST_F(LogWindowTest, GoAndTheTwoLabelsPassTagsThatDoNothing) {
   EXPECT_THAT(machine.boxes, IsEmpty());
 }
 
+TEST_F(LogWindowTest, ABadPlacementValueIsReportedAndTheCloseWritesBackTheStoredCommandLine) {
+  dir.Write("pelmora.Ini", "[Dbg011]\r\nLeft=abc\r\nTop=120\r\ncFil=dir *.bz2\r\n[Later]\r\nk=1\r\n");
+  TDbg011* w = OpenLog();
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "'abc' is not a valid integer value.");
+  EXPECT_EQ(w->cFil->Text(), "dir *.bz2");
+  const QRect r = w->NormalRect();
+  EXPECT_EQ(r.top(), 120);
+  CloseLog();
+  EXPECT_EQ(Settings(), "[Dbg011]\r\nLeft=" + std::to_string(r.left()) + "\r\nTop=120\r\ncFil=dir *.bz2\r\nRight=" +
+                            std::to_string(r.left() + r.width()) + "\r\nBottom=" + std::to_string(120 + r.height()) +
+                            "\r\nMinX=-1\r\nMinY=-1\r\nMaxX=-1\r\nMaxY=-1\r\nShow=0\r\n[Later]\r\nk=1\r\n");
+}
+
 TEST_F(LogWindowTest, ACloseSavesTheCommandLineFreesTheWindowAndANewWindowStartsFromTheFile) {
   TDbg011* w = OpenLog();
   EXPECT_EQ(w->cFil->Text(), "");

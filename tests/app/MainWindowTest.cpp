@@ -3,6 +3,7 @@
 #include "platform/os/WinApi.h"
 #include "system/IniText.h"
 #include "system/xtSys30.h"
+#include "tests/support/Bzip2Data.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
@@ -297,6 +298,88 @@ TEST_F(MainWindowTest, AStoredNameWithASemicolonReadsBackCutThere) {
   TBzip010* second = OpenWindow();
   EXPECT_EQ(second->ciFil->Text(), "in");
   EXPECT_THAT(Entries(second->ciFil->Items()), ElementsAre("old"));
+}
+
+// The fields and histories as a close writes them, and the sections of others around them.
+const std::string kOtherSection = std::string("[Other]\r\nnote=kept\0after a NUL ; c\0d\r\n", 38);
+const std::string kStoredFields =
+    "ciFil=/data/in.bz2\r\nciFil#0=/data/in.bz2\r\nciFil#1=/data/old.bz2\r\n"
+    "coFil=/out/part.txt\r\ncoFil#0=/out/part.txt\r\n"
+    "eBeg=$FF\r\neEnd=\r\neSiz=1000\r\ncbEOS=0\r\n";
+const std::string kLaterSection = std::string("[Later]\r\nz=\0\r\n", 14);
+
+TEST_F(MainWindowTest, ABadPlacementValueIsReportedAndTheCloseWritesBackTheStoredFieldsAndHistories) {
+  WriteSettings(kOtherSection + "[Bzip010]\r\nLeft=abc\r\n" + kStoredFields + kLaterSection);
+  TBzip010* w = OpenWindow();
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "'abc' is not a valid integer value.");
+  EXPECT_EQ(w->ciFil->Text(), "/data/in.bz2");
+  EXPECT_THAT(Entries(w->ciFil->Items()), ElementsAre("/data/in.bz2", "/data/old.bz2"));
+  EXPECT_EQ(w->eSiz->Text(), "1000");
+  EXPECT_FALSE(w->cbEOS->Checked());
+  const std::string keys = PlacementKeys(w->NormalRect());
+  const std::size_t leftEnd = keys.find("\r\n") + 2;
+  CloseWindow(w);
+  EXPECT_EQ(Settings(), kOtherSection + "[Bzip010]\r\n" + keys.substr(0, leftEnd) + kStoredFields +
+                            keys.substr(leftEnd) + kLaterSection);
+  EXPECT_EQ(machine.boxes.size(), 1u);
+}
+
+TEST_F(MainWindowTest, APlainOpenAndCloseKeepsTheFileByteForByteNulsIncluded) {
+  const std::string stored =
+      kOtherSection + "[Bzip010]\r\n" + PlacementKeys(QRect(CentredFor(360, 421), QSize(360, 421))) + kStoredFields +
+      kLaterSection;
+  WriteSettings(stored);
+  CloseWindow(OpenWindow());
+  EXPECT_EQ(Settings(), stored);
+  EXPECT_THAT(machine.boxes, IsEmpty());
+}
+
+// A Linux file name may hold a line feed; such a name is not stored, and neither the key it would
+// replace nor the rest of the file changes.
+TEST_F(MainWindowTest, ANameWithLineBreaksPlantsNoKeysOrSectionsAtTheClose) {
+  const std::string stored =
+      kOtherSection + "[Bzip010]\r\n" + PlacementKeys(QRect(CentredFor(360, 421), QSize(360, 421))) + kStoredFields +
+      "[Dbg011]\r\ncFil=*.log\r\n";
+  WriteSettings(stored);
+  TBzip010* w = OpenWindow();
+  const std::string hostile = "/data/a\neSiz=77\n[Dbg011]\ncFil=injected";
+  w->AddToHistory(hostile, w->ciFil->Items());
+  w->ciFil->SetText(hostile);
+  w->coFil->SetText("/out/b\r\n[X]\r\nk=1");
+  ASSERT_EQ(w->ciFil->Text(), hostile);
+  CloseWindow(w);
+  EXPECT_EQ(Settings(), stored);
+}
+
+// Linux names are bytes: a Latin-1 name is no UTF-8, and it is found, decompressed and stored as
+// it is.
+TEST_F(MainWindowTest, ALatin1FileNameKeepsItsBytesThroughDecompAndTheSettings) {
+  const std::string input = dir.Write("caf\xE9.bz2", Bzip2("one line\n") + Bzip2("") + Bzip2("") + Bzip2(""));
+  ASSERT_GE(input.size(), 0u);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("out\xE9")));
+  TBzip010* w = OpenWindow();
+  w->ciFil->SetText(input);
+  w->coFil->SetText(dir.File("out\xE9/caf\xE9.txt"));
+  Retype(w->eBeg, "");
+  EXPECT_EQ(w->ciFil->Text(), input);
+  w->bsRun01->click();
+  EXPECT_EQ(w->lInfo->Caption(), " Finished decompress");
+  const std::vector<Piece> pieces = ReadPieces(dir.File("out\xE9"));
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].name.substr(0, 5), "caf\xE9_");
+  EXPECT_EQ(pieces[0].bytes, "one line\n");
+  EXPECT_THAT(Entries(w->ciFil->Items()), ElementsAre(input));
+  CloseWindow(w);
+  const std::string settings = Settings();
+  EXPECT_THAT(settings, testing::HasSubstr("\r\nciFil=" + input + "\r\nciFil#0=" + input + "\r\n"));
+
+  TBzip010* again = OpenWindow();
+  EXPECT_EQ(again->ciFil->Text(), input);
+  EXPECT_THAT(Entries(again->ciFil->Items()), ElementsAre(input));
+  CloseWindow(again);
+  EXPECT_EQ(Settings(), settings) << "a plain open and close changes no byte";
+  EXPECT_THAT(machine.boxes, IsEmpty());
 }
 
 TEST_F(MainWindowTest, ResizingKeepsTheRightHandControlsAtTheEdgeAndStretchesTheRowsDownToTheMinimumWidth) {

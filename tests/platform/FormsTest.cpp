@@ -2,10 +2,12 @@
 
 #include "platform/os/WinApi.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/support/ScriptedMachine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -221,6 +223,43 @@ TEST(Forms, ClosingTheMainFormEndsRunWhichFreesTheFormsNewestFirst) {
   EXPECT_THAT(destroyed, testing::ElementsAre("third", "second", "main"));
   EXPECT_TRUE(Application.Forms().empty());
   EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every control takes any byte string and gives it back unchanged; a typed character comes back
+// as its UTF-8 bytes.
+TEST(Forms, ControlsCarryAnyByteStringUnchanged) {
+  const std::string names[] = {"caf\xE9.bz2", "caf\xC3\xA9.bz2", "\xFF\xFE\x80", "\xEF\x9F\xA9", ""};
+  TForm* form = NewForm<TForm>();
+  TEdit* edit = new TEdit(form);
+  TComboBox* combo = new TComboBox(form);
+  TLabel* label = new TLabel(form);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    form->SetCaption(name);
+    edit->SetText(name);
+    combo->SetText(name);
+    combo->Items().Add(name);
+    label->SetCaption(name);
+    SetHint(label, name);
+    EXPECT_EQ(form->Caption(), name);
+    EXPECT_EQ(edit->Text(), name);
+    EXPECT_EQ(combo->Text(), name);
+    EXPECT_EQ(combo->Items().Get(combo->Items().Count() - 1), name);
+    EXPECT_EQ(combo->Items().IndexOf(name), combo->Items().Count() - 1);
+    EXPECT_EQ(label->Caption(), name);
+    EXPECT_EQ(FromQt(label->toolTip()), name);
+  }
+  edit->SetText("caf\xE9");
+  edit->setFocus();
+  edit->end(false);
+  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
+  QCoreApplication::sendEvent(edit, &typed);
+  EXPECT_EQ(edit->Text(), "caf\xE9\xC3\xA9");
+  form->Free();
 }
 
 }  // namespace

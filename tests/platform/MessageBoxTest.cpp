@@ -1,8 +1,12 @@
-// The real message box of the default machine, driven from inside its own modal loop.
+// The real message box and open-file dialog of the default machine, driven from inside their own
+// modal loops.
 #include "platform/os/Machine.h"
 #include "platform/os/WinApi.h"
+#include "platform/ui/QtText.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -214,4 +218,50 @@ TEST(MessageBox, EnterPressesTheDefaultButtonOfTheFlags) {
               c.answer);
     EXPECT_TRUE(isDefault);
   }
+}
+
+TEST(MessageBox, TextAndCaptionCarryAnyBytes) {
+  const char* text = "File /data/caf\xE9.bz2 / caf\xC3\xA9 doesn't exist";
+  const char* caption = "t\xFC";
+  QString shown, title;
+  EXPECT_EQ(ShowBox(text, caption, MB_OK, [&](QMessageBox& box) {
+              shown = box.text();
+              title = box.windowTitle();
+              Click(box, QMessageBox::Ok);
+            }),
+            IDOK);
+  EXPECT_EQ(FromQt(shown), text);
+  EXPECT_EQ(FromQt(title), caption);
+  EXPECT_TRUE(shown.contains(QString::fromUtf8("caf\xC3\xA9 doesn't"))) << "valid UTF-8 shows as its characters";
+}
+
+namespace {
+
+QFileDialog* ShownDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+}  // namespace
+
+// The real open-file dialog starts at the name's bytes and gives back the bytes of what it accepts.
+TEST(OpenFileDialog, StartsAtAndGivesBackAnyByteString) {
+  TempDir dir;
+  const std::string name = dir.Write("caf\xE9.bz2", "x");
+  std::string chosen = name;
+  QString shownName;
+  QObject guard;
+  QTimer::singleShot(0, &guard, [&] {
+    if (QFileDialog* dialog = ShownDialog()) {
+      shownName = dialog->selectedFiles().value(0);
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+  });
+  QTimer::singleShot(5000, &guard, [] {
+    if (QFileDialog* dialog = ShownDialog()) dialog->reject();
+  });
+  ASSERT_TRUE(DefaultMachine().ChooseOpenFile(chosen));
+  EXPECT_EQ(FromQt(shownName), name);
+  EXPECT_EQ(chosen, name);
 }

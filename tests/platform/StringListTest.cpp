@@ -1,6 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/support/FileSizeCap.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ struct SplitCase {
   Lines lines;
 };
 
-TEST(SetTextStr, SplitsAtCrLfAndCrLfAndStopsAtNul) {
+TEST(SetTextStr, SplitsAtCrLfAndCrLfAndKeepsNulAsACharacter) {
   using namespace std::string_literals;
   const std::vector<SplitCase> cases = {
       {"", {}},
@@ -70,9 +70,11 @@ TEST(SetTextStr, SplitsAtCrLfAndCrLfAndStopsAtNul) {
       {"\r\n", {""}},
       {"\n\n\n", {"", "", ""}},
       {"  [Sect] \t\r\nkey = v ; c ", {"  [Sect] \t", "key = v ; c "}},
-      {"a\r\nb\0c\r\nd"s, {"a", "b"}},
-      {"a\r\n\0b"s, {"a"}},
-      {"\0a\r\nb"s, {}},
+      {"a\r\nb\0c\r\nd"s, {"a", "b\0c"s, "d"}},
+      {"a\r\n\0b"s, {"a", "\0b"s}},
+      {"\0a\r\nb"s, {"\0a"s, "b"}},
+      {"\0"s, {"\0"s}},
+      {"a\0\r\n\0\0\n"s, {"a\0"s, "\0\0"s}},
       {"\xE4\xF6\xFC\r\n\x80"s, {"\xE4\xF6\xFC", "\x80"}},
   };
   for (const SplitCase& c : cases) {
@@ -121,10 +123,12 @@ TEST(StringListFile, SaveAndLoadRoundTrip) {
 TEST(StringListFile, LoadSplitsLikeSetTextStr) {
   using namespace std::string_literals;
   TempDir dir;
-  const std::string file = dir.Write("mixed.txt", "unix\nmac\rdos\r\nlast\0after the end\r\n"s);
+  const std::string file = dir.Write("mixed.txt", "unix\nmac\rdos\r\nlast\0after a NUL\r\nend"s);
   TStringList list;
   list.LoadFromFile(file);
-  EXPECT_EQ(LinesOf(list), (Lines{"unix", "mac", "dos", "last"}));
+  EXPECT_EQ(LinesOf(list), (Lines{"unix", "mac", "dos", "last\0after a NUL"s, "end"}));
+  list.SaveToFile(file);
+  EXPECT_EQ(dir.Read("mixed.txt"), "unix\r\nmac\r\ndos\r\nlast\0after a NUL\r\nend\r\n"s);
 
   list.LoadFromFile(dir.Write("empty.txt", ""));
   EXPECT_EQ(list.Count(), 0);
@@ -156,12 +160,16 @@ TEST(StringListFile, CannotOpenAMissingFileOrAFolder) {
 }
 
 TEST(StringListFile, CannotOpenAnUnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
   TempDir dir;
   const std::string file = dir.Write("secret.Ini", "x\r\n");
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0711), 0);
   TStringList list;
+  Fill(list, {"kept"});
+  OrdinaryUser user;
+  if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
   EXPECT_EQ(ErrorOf<EFOpenError>([&] { list.LoadFromFile(file); }), "Cannot open file " + file);
+  EXPECT_EQ(LinesOf(list), Lines{"kept"});
 }
 
 TEST(StringListFile, CannotCreateInAMissingFolder) {
@@ -185,17 +193,138 @@ TEST(StringListFile, CannotCreateOverAFolderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(dir.Read("a.Ini/inside"), "kept");
 }
 
-TEST(StringListFile, CannotCreateInAReadOnlyFolder) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
+struct ModeCase {
+  const char* name;
+  mode_t folderMode;
+  const char* oldText;  // nullptr: no file before the save
+  mode_t fileMode;
+  bool saved;  // the new text is in the file; otherwise the old one stays as it was
+};
+
+// As an ordinary user, a save changes exactly what a plain overwrite could change: a file the user
+// may not write stays as it is even where the folder would take a new file, and a writable file in
+// a folder that takes no new file is written in place.
+TEST(StringListFile, SaveAsAnOrdinaryUserChangesWhatAPlainOverwriteCould) {
+  const ModeCase cases[] = {
+      {"a read-only file in a writable folder", 0777, "old\r\n", 0444, false},
+      {"a file of another user in a writable folder", 0777, "old\r\n", 0644, false},
+      {"a missing file in a read-only folder", 0555, nullptr, 0, false},
+      {"a file without write access in a read-only folder", 0555, "old\r\n", 0644, false},
+      {"a writable file in a read-only folder", 0555, "a much longer old text\r\nin two lines\r\n", 0666, true},
+      {"a writable file in a writable folder", 0777, "old\r\n", 0666, true},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("a.Ini");
+    if (c.oldText) {
+      dir.Write("a.Ini", c.oldText);
+      ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(::chmod(dir.Path().c_str(), c.folderMode), 0);
+    TStringList list;
+    Fill(list, {"new"});
+    std::string error;
+    {
+      OrdinaryUser user;
+      if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
+      error = ErrorOf<EFCreateError>([&] { list.SaveToFile(file); });
+    }
+    EXPECT_EQ(error, c.saved ? "(no error)" : "Cannot create file " + file);
+    if (c.oldText) {
+      EXPECT_EQ(dir.Read("a.Ini"), c.saved ? "new\r\n" : c.oldText);
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+      EXPECT_EQ(FolderEntries(dir.Path()), Lines{"a.Ini"});
+    } else {
+      EXPECT_TRUE(FolderEntries(dir.Path()).empty());
+    }
+  }
+}
+
+TEST(StringListFile, SaveInPlaceKeepsTheFileItself) {
   TempDir dir;
-  const std::string file = dir.Write("a.Ini", "old\r\n");
+  const std::string file = dir.Write("a.Ini", "a much longer old text\r\nin two lines\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  TStringList list;
+  Fill(list, {"new", ""});
+  {
+    OrdinaryUser user;
+    if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
+    list.SaveToFile(file);
+  }
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(dir.Read("a.Ini"), "new\r\n\r\n");
+}
+
+// The link stays a link; the file it leads to gets the new text, also one that does not exist yet.
+TEST(StringListFile, SaveFollowsLinksToTheRealFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name in the folder, its target
+    const char* oldText;  // of real/a.Ini; nullptr: missing
+  };
+  const Case cases[] = {
+      {"an absolute link", {{"a.Ini", "@/real/a.Ini"}}, "old\r\n"},
+      {"a relative link", {{"a.Ini", "real/a.Ini"}}, "old\r\n"},
+      {"a link to a link", {{"a.Ini", "b.Ini"}, {"b.Ini", "real/a.Ini"}}, "old\r\n"},
+      {"a link to a missing file", {{"a.Ini", "real/a.Ini"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("real")));
+    if (c.oldText) dir.Write("real/a.Ini", c.oldText);
+    for (const auto& [link, target] : c.links) {
+      const std::string to = target.front() == '@' ? dir.Path() + target.substr(1) : target;
+      ASSERT_EQ(::symlink(to.c_str(), dir.File(link).c_str()), 0);
+    }
+    TStringList list;
+    Fill(list, {"new"});
+    list.SaveToFile(dir.File("a.Ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a.Ini")));
+    EXPECT_EQ(dir.Read("real/a.Ini"), "new\r\n");
+    EXPECT_EQ(FolderEntries(dir.File("real")), Lines{"a.Ini"});
+    EXPECT_EQ(FolderEntries(dir.Path()).size(), c.links.size() + 1);
+  }
+}
+
+TEST(StringListFile, CannotSaveThroughALoopOfLinks) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("b.Ini", dir.File("a.Ini").c_str()), 0);
+  ASSERT_EQ(::symlink("a.Ini", dir.File("b.Ini").c_str()), 0);
   TStringList list;
   Fill(list, {"new"});
-  EXPECT_EQ(ErrorOf<EFCreateError>([&] { list.SaveToFile(file); }), "Cannot create file " + file);
-  EXPECT_EQ(dir.Read("a.Ini"), "old\r\n");
-  EXPECT_EQ(FolderEntries(dir.Path()), Lines{"a.Ini"});
+  EXPECT_EQ(ErrorOf<EFCreateError>([&] { list.SaveToFile(dir.File("a.Ini")); }), "Cannot create file " + dir.File("a.Ini"));
+  EXPECT_EQ(FolderEntries(dir.Path()), (Lines{"a.Ini", "b.Ini"}));
 }
+
+// Caps the size of files this process may write, for the test's lifetime; a write past the cap
+// fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeCap {
+public:
+  explicit FileSizeCap(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit capped = old_;
+    capped.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
+  }
+  ~FileSizeCap() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+private:
+  void (*oldHandler_)(int);
+  rlimit old_ {};
+  bool ok_ = false;
+};
 
 TEST(StringListFile, FailedWriteLeavesTheOldFileWhole) {
   TempDir dir;

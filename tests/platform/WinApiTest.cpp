@@ -1,4 +1,5 @@
 #include "platform/os/WinApi.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
@@ -89,17 +90,26 @@ TEST(FindFirstFileA, SplitsASizeBeyondFourGigabytesIntoHalves) {
   FindClose(h);
 }
 
+// The user's own file: its mode alone decides.
 TEST(FindFirstFileA, MarksAFileWithoutWriteAccessReadOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
-  TempDir dir;
-  const std::string file = dir.Write("ro.txt", "x");
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  WIN32_FIND_DATAA data;
-  const HANDLE h = FindFirstFileA(file.c_str(), &data);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-  EXPECT_FALSE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  FindClose(h);
+  for (const mode_t mode : {0444, 0644}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const std::string file = dir.Write("ro.txt", "x");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    OrdinaryUser user;
+    if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
+    WIN32_FIND_DATAA data;
+    const HANDLE h = FindFirstFileA(file.c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, mode == 0444);
+    EXPECT_FALSE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(h);
+  }
 }
 
 TEST(FindFirstFileA, FindsAFolderWithSizeZero) {

@@ -344,8 +344,11 @@ TEST_F(BaseWindowTest, DestroyingAnInstanceWhileAnotherIsTheVariablesLeavesItAlo
   EXPECT_EQ(gProbe, nullptr);
 }
 
-TEST_F(BaseWindowTest, ABadPlacementValueIsReportedTheWindowStillOpensAndItsCloseRewritesAllNineKeys) {
-  WriteSettings("[Probe]\r\nLeft=12a\r\nTop=120\r\ncFil=stored\r\n");
+// The bad value keeps the window's current one; everything else stored is read as usual, so the
+// close writes back all that was stored, and the current value in place of the bad one.
+TEST_F(BaseWindowTest, ABadPlacementValueIsReportedAndCostsOnlyItself) {
+  const std::string other = std::string("[Other]\r\nnote=kept\0with a NUL\r\n", 31);
+  WriteSettings(other + "[Probe]\r\nLeft=12a\r\nTop=120\r\ncFil=stored\r\n");
   TProbe* w = NewProbe();
   const QRect designed = w->NormalRect();
   w->Show();
@@ -354,15 +357,15 @@ TEST_F(BaseWindowTest, ABadPlacementValueIsReportedTheWindowStillOpensAndItsClos
   EXPECT_EQ(machine.boxes[0].caption, Application.Title());
   EXPECT_EQ(machine.boxes[0].flags, unsigned{MB_OK | MB_ICONHAND});
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->NormalRect(), designed);
-  EXPECT_THAT(w->log, ElementsAre("OnShow"));
-  EXPECT_EQ(w->nShowState, 0);
-  EXPECT_EQ(w->cFil, "designed");
+  EXPECT_EQ(w->NormalRect(), QRect(designed.left(), 120, designed.width(), designed.bottom() + 1 - 120));
+  EXPECT_THAT(w->log, ElementsAre("OnShow", "FormInit"));
+  EXPECT_EQ(w->nShowState, 1);
+  EXPECT_EQ(w->cFil, "stored");
 
   w->close();
   const QRect r = designed;
-  EXPECT_EQ(Settings(), "[Probe]\r\nLeft=" + std::to_string(r.left()) + "\r\nTop=" + std::to_string(r.top()) +
-                            "\r\ncFil=designed\r\nRight=" + std::to_string(r.left() + r.width()) +
+  EXPECT_EQ(Settings(), other + "[Probe]\r\nLeft=" + std::to_string(r.left()) +
+                            "\r\nTop=120\r\ncFil=stored\r\nRight=" + std::to_string(r.left() + r.width()) +
                             "\r\nBottom=" + std::to_string(r.top() + r.height()) +
                             "\r\nMinX=-1\r\nMinY=-1\r\nMaxX=-1\r\nMaxY=-1\r\nShow=0\r\n");
   EXPECT_EQ(machine.boxes.size(), 1u);

@@ -634,6 +634,40 @@ TEST(IniWriteList, StaleDeletionStopsAtTheFirstGap) {
   }
 }
 
+// A value with a line break would plant keys and headers of its own once the text is saved and
+// read again; it is not written, and nothing else changes.
+TEST(IniWriteValue, AValueWithALineBreakIsNotWritten) {
+  const Lines before = {"[Bzip010]", "ciFil=/data/old.bz2 ; kept", "[Dbg011]", "cFil=log"};
+  const char* const values[] = {"/data/a\neSiz=77\n[Dbg011]\ncFil=injected", "a\rb", "a\r\n", "\n", "[x]\r"};
+  for (const char* value : values) {
+    SCOPED_TRACE(testing::PrintToString(std::string(value)));
+    for (const char* key : {"ciFil", "coFil"}) {  // one replaced, one that would be added
+      TStringList list = ListOf(before);
+      EXPECT_FALSE(IniWriteValue(&list, "Bzip010", key, Variant(value), 0, 0));
+      EXPECT_FALSE(IniWriteValue(&list, "New", key, Variant(value), IniNoComment, 0));
+      EXPECT_EQ(LinesOf(list), before);
+    }
+  }
+  using namespace std::string_literals;
+  TStringList list = ListOf(before);
+  EXPECT_TRUE(IniWriteValue(&list, "Bzip010", "ciFil", Variant("tab\tand NUL\0"s), 0, 0));
+  EXPECT_EQ(LinesOf(list)[1], "ciFil=tab\tand NUL\0  ; kept"s);
+}
+
+TEST(IniWriteList, AnEntryWithALineBreakIsLeftOutAndTheNextTakesItsNumber) {
+  TStringList list = ListOf({"[H]", "N#0=a", "N#1=b", "N#2=c", "N#3=d", "[Dbg011]", "cFil=log"});
+  TStringList items;
+  items.AddObject("first", TStrings::IntToObject(1));
+  items.AddObject("/data/a\neSiz=77\n[Dbg011]\ncFil=injected", TStrings::IntToObject(2));
+  items.AddObject("third", TStrings::IntToObject(3));
+  IniWriteList(&list, "H", "N", items, 0);
+  EXPECT_EQ(LinesOf(list), (Lines{"[H]", "N#0=first", "N#1=third", "[Dbg011]", "cFil=log"}));
+  IniWriteList(&list, "H", "N", items, IniListObjects);
+  EXPECT_EQ(LinesOf(list), (Lines{"[H]", "N#0=first | 1", "N#1=third | 3", "[Dbg011]", "cFil=log"}));
+  TStringList readBack;
+  EXPECT_EQ(IniReadList(&list, "H", "N", readBack, IniListObjects), 2);
+}
+
 // ---- Null list -------------------------------------------------------------------------------
 
 TEST(IniText, NullListChangesNothingAndShowsNothing) {

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -270,17 +271,20 @@ TEST_F(PlacementTest, KeysWrittenIntoTheListAndNotSavedAreLostAtTheNextReload) {
   EXPECT_THAT(Settings(), testing::Not(testing::HasSubstr("cFil")));
 }
 
-TEST_F(PlacementTest, AValueThatIsNoIntegerStopsTheRestoreWithNothingApplied) {
+TEST_F(PlacementTest, AValueThatIsNoIntegerCostsOnlyItselfAndIsReportedAfterTheRestore) {
   struct Case {
-    const char* value;
+    const char* bottom;
+    const char* show;
     const char* message;
   };
-  const Case cases[] = {{"12a", "'12a' is not a valid integer value"},
-                        {"100\t;c", "'100\t' is not a valid integer value"},
-                        {"", "'' is not a valid integer value"}};
+  const Case cases[] = {{"12a", "2", "'12a' is not a valid integer value"},
+                        {"100\t;c", "2", "'100\t' is not a valid integer value"},
+                        {"", "2", "'' is not a valid integer value"},
+                        {"x", "y", "'x' is not a valid integer value"}};  // the first bad value is told
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    WriteSettings(std::string("[Probe]\r\nLeft=20\r\nTop=30\r\nRight=420\r\nBottom=") + c.value + "\r\nShow=2\r\n");
+    SCOPED_TRACE(c.bottom);
+    WriteSettings(std::string("[Probe]\r\nLeft=20\r\nTop=30\r\nRight=420\r\nBottom=") + c.bottom +
+                  "\r\nShow=" + c.show + "\r\n");
     FormPtr form = Window("Probe");
     try {
       RestoreFormPlacement(form.get());
@@ -288,8 +292,39 @@ TEST_F(PlacementTest, AValueThatIsNoIntegerStopsTheRestoreWithNothingApplied) {
     } catch (const EConvertError& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
-    EXPECT_EQ(NormalEdges(*form), (Edges{100, 120, 400, 320}));
-    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_EQ(NormalEdges(*form), (Edges{20, 30, 420, 320})) << "the bad Bottom keeps the current one";
+    EXPECT_EQ(form->WindowState(), c.show[0] == '2' ? wsMaximized : wsNormal);
+  }
+}
+
+// The desktop platform never makes a window larger than the desktop; the edges are computed in 64
+// bits, so no stored pair of 32-bit edges overflows.
+TEST_F(PlacementTest, AStoredSizeBeyondTheDesktopIsLimitedToItBeforeThePullBack) {
+  const int w = Screen.DesktopWidth(), h = Screen.DesktopHeight();
+  constexpr int kMin = -2147483647 - 1, kMax = 2147483647;
+  struct Case {
+    const char* name;
+    Edges stored, restored;
+  };
+  const Case cases[] = {
+      {"far right and below", {0, 0, 100000, 100000}, {0, 0, w, h}},
+      {"a bottom edge of twenty million", {100, 100, 400, 20000000}, {100, 100, 400, 100 + h}},
+      {"exactly the desktop", {0, 0, w, h}, {0, 0, w, h}},
+      {"the whole 32-bit range", {kMin, kMin, kMax, kMax}, {5 - w, 5 - h, 5, 5}},
+      // An empty rectangle still has the window's frame, 8 by 27 pixels.
+      {"edges the wrong way round", {kMax, kMax, kMin, kMin}, {w - 5, h - 5, w + 3, h + 22}},
+      {"the largest left edge", {kMax, 10, kMax, 210}, {w - 5, 10, w + 3, 210}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSettings("[Probe]\r\n" + EdgeKeys(c.stored));
+    FormPtr form = Window("Probe");
+    RestoreFormPlacement(form.get());
+    EXPECT_EQ(NormalEdges(*form), c.restored);
+    form->Show();
+    Application.ProcessMessages();
+    EXPECT_LE(form->Width(), std::max(w, 8));
+    EXPECT_LE(form->Height(), std::max(h, 27));
   }
 }
 

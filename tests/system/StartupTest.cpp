@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -261,16 +263,34 @@ TEST_F(StartupTest, APromptThatCannotBeShownFailsToCreateAnUnnamedFile) {
   for (const char* folder : {"prog", "config", "tmp", "bin"}) EXPECT_TRUE(fs::is_empty(dir.File(folder))) << folder;
 }
 
-TEST_F(StartupTest, AFolderThatCannotTakeTheFileGivesCannotCreateFileWithItsPath) {
-  machine.configFolder = dir.File("missing") + "/";
+TEST_F(StartupTest, YesMakesAMissingConfigurationFolderPrivateToTheUser) {
+  machine.configFolder = dir.File("home/.config") + "/";
+  machine.answers = {IDYES};
+  InitSystemInfo();
+  EXPECT_EQ(BaseFile, dir.File("home/.config/Corvane.Ini"));
+  EXPECT_TRUE(fs::is_regular_file(BaseFile));
+  EXPECT_EQ(fs::file_size(BaseFile), 0u);
+  for (const char* folder : {"home", "home/.config"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File(folder).c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+  }
+  xtSys30Finalization();
+  InitSystemInfo();
+  EXPECT_EQ(machine.boxes.size(), 1u) << "the next start finds the file";
+}
+
+TEST_F(StartupTest, AFolderThatCannotBeMadeGivesCannotCreateFileWithItsPath) {
+  dir.Write("plain", "a file where the folder would go");
+  machine.configFolder = dir.File("plain/config") + "/";
   machine.answers = {IDYES};
   try {
     InitSystemInfo();
     ADD_FAILURE() << "no error";
   } catch (const EFCreateError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create file " + dir.File("missing") + "/Corvane.Ini");
+    EXPECT_EQ(std::string(error.what()), "Cannot create file " + dir.File("plain/config") + "/Corvane.Ini");
   }
-  EXPECT_FALSE(fs::exists(dir.File("missing")));
+  EXPECT_EQ(dir.Read("plain"), "a file where the folder would go");
 }
 
 TEST_F(StartupTest, AFileAlreadyAtTheChosenPlaceKeepsItsContent) {
