@@ -99,6 +99,31 @@ TEST_F(StoreFileTest, AMissingFileEmptiesKindZeroAndIsCreatedInTheOthers) {
   }
 }
 
+// Read-only asked, or a file the user may not write: kind 2 holds it in shared-read mode, where
+// others may still open it for writing and every edit of the store fails.
+TEST_F(StoreFileTest, AReadOnlyFileIsHeldForReadingOnly) {
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  for (const bool protectedFile : {false, true}) {
+    SCOPED_TRACE(protectedFile ? "a write-protected file" : "read-only asked");
+    const std::string name = dir.Write("old.txt", kOld);
+    ASSERT_EQ(::chmod(name.c_str(), protectedFile ? 0444 : 0644), 0);
+    auto store = Store(2);
+    {
+      std::optional<OrdinaryUser> user;
+      if (protectedFile && !user.emplace().Active()) GTEST_SKIP() << "cannot give up root's rights";
+      ASSERT_TRUE(store->OpenFile(name, !protectedFile));
+      EXPECT_EQ(LinesOf(*store), (Lines{"old", "text"}));
+      EXPECT_EQ((store->rFindData.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, protectedFile);
+    }
+    EXPECT_NO_THROW(TFileStream(name, fmOpenWrite | fmShareDenyNone));
+    store->Add("more");
+    EXPECT_TRUE(store->bError);
+    EXPECT_EQ(LinesOf(*store), (Lines{"old", "text"}));
+    store.reset();
+    EXPECT_EQ(dir.Read("old.txt"), kOld);
+  }
+}
+
 // The text in place stays until the new one is copied and indexed; nothing about the store changes.
 TEST_F(StoreFileTest, AFailedOpenKeepsTheCurrentText) {
   const std::string big = dir.File("big.txt");
