@@ -733,7 +733,8 @@ bool ReadIndexRecords(TStream& in, std::int64_t count, std::vector<recLine>& lin
     const std::int64_t n = std::min(count - done, kRecordsPerTransfer);
     const auto bytes = static_cast<std::int32_t>(n * kIndexRecordSize);
     if (in.Read(buffer.data(), bytes) != bytes) return false;
-    for (std::int64_t i = 0; i < n; ++i) lines[static_cast<std::size_t>(done + i)] = GetRecord(&buffer[static_cast<std::size_t>(i * kIndexRecordSize)]);
+    for (std::int64_t i = 0; i < n; ++i)
+      lines[static_cast<std::size_t>(done + i)] = GetRecord(&buffer[static_cast<std::size_t>(i * kIndexRecordSize)]);
     done += n;
   }
   return true;
@@ -759,6 +760,11 @@ bool ReadIndexFile(const std::string& cacheName, std::int64_t cacheSize, std::in
   }
 }
 
+bool WriteWhole(TStream& out, const std::string& bytes) {
+  const auto count = static_cast<std::int32_t>(bytes.size());
+  return out.Write(bytes.data(), count) == count;
+}
+
 // The text file's three times onto its cache, so that the cache counts as current.
 void CopyFileTimes(const std::string& cacheName, const WIN32_FIND_DATAA& text) {
   try {
@@ -770,13 +776,17 @@ void CopyFileTimes(const std::string& cacheName, const WIN32_FIND_DATAA& text) {
   }
 }
 
-// A 32-bit size even for a file stream beyond 2 GiB; -1 when the stream cannot be measured.
+// The stream's size, a file's in 64 bits so that one beyond 2 GiB does not wrap; -1 when a file
+// cannot be measured.
 std::int64_t StreamSize(TStream& stream) {
   if (auto* file = dynamic_cast<THandleStream*>(&stream)) return file->Size64();
   return stream.Size();
 }
 
-bool IsUpperLatin1(std::uint8_t c) { return (c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDD); }
+bool IsUpperLatin1(std::uint8_t c) {
+  return (c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDD);
+}
+
 bool IsLowerLatin1(std::uint8_t c) { return (c >= 0x61 && c <= 0x7A) || (c >= 0xDE && c <= 0xF6) || c >= 0xF8; }
 
 }  // namespace
@@ -864,7 +874,8 @@ void THdStrings::AdoptText(TextState& incoming, const std::string& createdTemp) 
   SwapText(incoming);
 }
 
-std::unique_ptr<TStream> THdStrings::CopyIntoNewStore(TFileStream& source, std::int32_t size, std::string& createdTemp) {
+std::unique_ptr<TStream> THdStrings::CopyIntoNewStore(TFileStream& source, std::int32_t size,
+                                                      std::string& createdTemp) {
   std::unique_ptr<TStream> store = MakeStore(nStorage, createdTemp);
   if (!store) return nullptr;
   try {
@@ -1057,12 +1068,12 @@ bool THdStrings::WriteIndexFile(const std::string& cacheName, bool present) {
     TFileStream out(cacheName, present ? fmOpenWrite | fmShareDenyNone : fmStoreCreate);
     std::string bytes(kIndexMagic, sizeof kIndexMagic);
     PutLittleEndian(bytes, static_cast<std::uint32_t>(nLast), 4);
-    whole = out.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) == static_cast<std::int32_t>(bytes.size());
+    whole = WriteWhole(out, bytes);
     for (std::int64_t done = 0; whole && done <= nLast;) {
       const std::int64_t n = std::min<std::int64_t>(nLast + 1 - done, kRecordsPerTransfer);
       bytes.clear();
       for (std::int64_t i = 0; i < n; ++i) PutRecord(bytes, aLines[static_cast<std::size_t>(done + i)]);
-      whole = out.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())) == static_cast<std::int32_t>(bytes.size());
+      whole = WriteWhole(out, bytes);
       done += n;
     }
   } catch (const Exception&) {
