@@ -183,7 +183,7 @@ bool THdStrings::ScanLines(std::int32_t keep) {
   const char* const lineBreak = sLineBreak.data();
   if (nUsed > start) {
     const std::int64_t chunk =
-        std::min<std::int64_t>(std::max<std::int64_t>(FreeMemoryShare(kChunkPercent), kMinChunk), nUsed);
+        std::min<std::int64_t>(std::max<std::int64_t>(FreeMemoryShare(kChunkPercent), kMinChunk), nUsed - start);
     CommittedBlock buffer(chunk);
     if (!buffer.Bytes()) return false;
     const std::int64_t total = nUsed - start;
@@ -238,7 +238,8 @@ bool THdStrings::WriteAt(std::int32_t pos, const void* buffer, std::int32_t coun
 std::unique_ptr<TFileStream> THdStrings::CreateTempFile() {
   for (std::uint32_t n = 0; n <= kTempCounterLimit; ++n) {
     const std::string name = sTempPath + (n == 0 ? std::string("xoStr31.Txt") : "xoStr31_" + std::to_string(n) + ".Txt");
-    std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(name);
+    // The folder may be shared: the copy of the text is for this user alone.
+    std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(name, 0600);
     if (stream) {
       sTempFile = name;
       sOwnTempFile = name;
@@ -587,46 +588,50 @@ bool THdStrings::FitShiftBuffer(std::int64_t share, std::int32_t tail) {
 THdStrings::Shift THdStrings::ShiftLines(std::int32_t index, std::int32_t delta) {
   if (delta == 0) return Shift::Moved;
   if (index < 0 || index > nLast || !oStore) return Shift::Unchanged;
+  if (!FitsInt32(static_cast<std::int64_t>(nUsed) + delta)) return Shift::Unchanged;
   const std::int32_t endPos = aLines[index].EndPos;
   const std::int32_t tail = nUsed - endPos;
-  if (!FitsInt32(static_cast<std::int64_t>(nUsed) + delta)) return Shift::Unchanged;
-  const std::int32_t distance = delta < 0 ? -delta : delta;
   std::string aside;
-  if (tail > 0) {
-    const std::int64_t share = FreeMemoryShare(nBufferPercent);
-    if (distance > share || !FitShiftBuffer(share, tail)) {
-      MsgShowCaption(Variant(kBufferMessage), Variant(kShiftCaption));
-      return Shift::Unchanged;
-    }
-    if (delta < 0) {
-      // The bytes the move writes over in front of the tail, to put back if it fails.
-      aside.resize(static_cast<std::size_t>(std::min(distance, tail)));
-      if (!ReadAt(endPos + delta, aside.data(), static_cast<std::int32_t>(aside.size()))) return Shift::Unchanged;
-    }
-  }
+  if (tail > 0 && !AdmitShift(endPos, tail, delta, aside)) return Shift::Unchanged;
   const std::int64_t size = oStore->Size();
-  if (size < static_cast<std::int64_t>(nUsed) + delta)
-    Grow(static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(nUsed) + delta + nGrowBy - size, INT32_MAX)));
-  BlockFault fault;
-  bool moved = true;
-  try {
-    moved = tail == 0 || MoveBlocks(endPos, tail, delta, &fault);
-  } catch (const Exception&) {
-    moved = false;
-  }
-  if (!moved) {
-    bool undone = false;
-    try {
-      undone = UndoMove(endPos, delta, fault, aside);
-    } catch (const Exception&) {
-    }
-    if (undone) return Shift::Unchanged;
-    RebuildIndexFromStore();
-    return Shift::Rebuilt;
+  const std::int64_t need = static_cast<std::int64_t>(nUsed) + delta + nGrowBy - size;
+  if (size < static_cast<std::int64_t>(nUsed) + delta) Grow(static_cast<std::int32_t>(std::min<std::int64_t>(need, INT32_MAX)));
+  if (tail > 0) {
+    const Shift moved = MoveTailOrUndo(endPos, tail, delta, aside);
+    if (moved != Shift::Moved) return moved;
   }
   nUsed += delta;
   for (std::int32_t i = index; i <= nLast; ++i) aLines[i].EndPos += delta;
   return Shift::Moved;
+}
+
+// A shift beyond the buffer's share of free memory gets the buffer message. Toward the start the
+// bytes the move will write over in front of the tail are kept aside, to put back if it fails.
+bool THdStrings::AdmitShift(std::int32_t endPos, std::int32_t tail, std::int32_t delta, std::string& aside) {
+  const std::int32_t distance = delta < 0 ? -delta : delta;
+  const std::int64_t share = FreeMemoryShare(nBufferPercent);
+  if (distance > share || !FitShiftBuffer(share, tail)) {
+    MsgShowCaption(Variant(kBufferMessage), Variant(kShiftCaption));
+    return false;
+  }
+  if (delta > 0) return true;
+  aside.resize(static_cast<std::size_t>(std::min(distance, tail)));
+  return ReadAt(endPos + delta, aside.data(), static_cast<std::int32_t>(aside.size()));
+}
+
+THdStrings::Shift THdStrings::MoveTailOrUndo(std::int32_t endPos, std::int32_t tail, std::int32_t delta,
+                                             const std::string& aside) {
+  BlockFault fault;
+  try {
+    if (MoveBlocks(endPos, tail, delta, &fault)) return Shift::Moved;
+  } catch (const Exception&) {
+  }
+  try {
+    if (UndoMove(endPos, delta, fault, aside)) return Shift::Unchanged;
+  } catch (const Exception&) {
+  }
+  RebuildIndexFromStore();
+  return Shift::Rebuilt;
 }
 
 // Moves [from, from + count) by delta in blocks of the shift buffer: front first toward the start,
@@ -640,10 +645,12 @@ bool THdStrings::MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t 
   while (front < back) {
     const std::int32_t n = std::min(block, back - front);
     const std::int32_t pos = delta < 0 ? front : back - n;
-    if (fault) *fault = BlockFault{pos, n, false};
+    if (fault) *fault = BlockFault{pos, n, 0};
     if (!ReadAt(pos, buffer, n)) return false;
-    if (fault) fault->written = true;
-    if (!WriteAt(pos + delta, buffer, n)) return false;
+    if (oStore->Seek(pos + delta, soFromBeginning) != pos + delta) return false;
+    const std::int32_t written = oStore->Write(buffer, n);
+    if (fault) fault->written = std::max(written, 0);
+    if (written != n) return false;
     if (delta < 0) front += n;
     else back -= n;
   }
@@ -653,10 +660,14 @@ bool THdStrings::MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t 
 // Puts the text back as it was before a move that stopped at the block in fault: that block from
 // the buffer, the blocks already moved back to their places, then the bytes kept aside.
 bool THdStrings::UndoMove(std::int32_t from, std::int32_t delta, const BlockFault& fault, const std::string& aside) {
-  if (fault.written && !WriteAt(fault.pos, aShiftBuf.data(), fault.count)) return false;
+  // The stopped block's own bytes that its partial write covered come back from the buffer.
+  const std::int32_t overStart = std::max(fault.pos, fault.pos + delta);
+  const std::int32_t overEnd = std::min(fault.pos + fault.count, fault.pos + delta + fault.written);
+  if (overEnd > overStart && !WriteAt(overStart, aShiftBuf.data() + (overStart - fault.pos), overEnd - overStart))
+    return false;
   if (delta < 0) {
     const std::int32_t movedCount = fault.pos - from;
-    if (movedCount == 0 && !fault.written) return true;  // nothing was written over yet
+    if (movedCount == 0 && fault.written == 0) return true;  // nothing was written over yet
     if (movedCount > 0 && !MoveBlocks(from + delta, movedCount, -delta, nullptr)) return false;
     return aside.empty() || WriteAt(from + delta, aside.data(), static_cast<std::int32_t>(aside.size()));
   }

@@ -189,9 +189,9 @@ protected:
 
 private:
   enum class Shift { Moved, Unchanged, Rebuilt };
+  // The block a move stopped at, and how many of its bytes reached their new place.
   struct BlockFault {
-    std::int32_t pos = 0, count = 0;
-    bool written = false;
+    std::int32_t pos = 0, count = 0, written = 0;
   };
 
   std::int32_t Start(std::int32_t index) const { return index > 0 ? aLines[index - 1].EndPos : 0; }
@@ -205,6 +205,8 @@ private:
   bool WriteAt(std::int32_t pos, const void* buffer, std::int32_t count);
   Shift ShiftLines(std::int32_t index, std::int32_t delta);
   bool FitShiftBuffer(std::int64_t share, std::int32_t tail);
+  bool AdmitShift(std::int32_t endPos, std::int32_t tail, std::int32_t delta, std::string& aside);
+  Shift MoveTailOrUndo(std::int32_t endPos, std::int32_t tail, std::int32_t delta, const std::string& aside);
   bool MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t delta, BlockFault* fault);
   bool UndoMove(std::int32_t from, std::int32_t delta, const BlockFault& fault, const std::string& aside);
   void RebuildIndexFromStore();

@@ -150,13 +150,14 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THan
   Hold(mode);
 }
 
-TFileStream::TFileStream(const std::string& fileName, NewFile) : THandleStream(-1), fileName_(fileName) {
-  handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+TFileStream::TFileStream(const std::string& fileName, NewFile newFile) : THandleStream(-1), fileName_(fileName) {
+  handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   static_cast<mode_t>(newFile.permissions));
   if (handle_ >= 0) Hold(fmCreate);
 }
 
-std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName) {
-  std::unique_ptr<TFileStream> stream(new TFileStream(fileName, NewFile{}));
+std::unique_ptr<TFileStream> TFileStream::CreateNew(const std::string& fileName, unsigned permissions) {
+  std::unique_ptr<TFileStream> stream(new TFileStream(fileName, NewFile{permissions}));
   if (stream->handle_ < 0) return nullptr;
   return stream;
 }

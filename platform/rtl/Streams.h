@@ -71,13 +71,16 @@ public:
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
   const std::string& FileName() const { return fileName_; }
-  // Creates a file that must not exist yet, following no link, and holds it as fmCreate does;
-  // null with errno set (EEXIST when the name is taken by anything) on failure.
-  static std::unique_ptr<TFileStream> CreateNew(const std::string& fileName);
+  // Creates a file that must not exist yet, following no link, with the permissions (less the
+  // umask), and holds it as fmCreate does; null with errno set (EEXIST when the name is taken by
+  // anything) on failure.
+  static std::unique_ptr<TFileStream> CreateNew(const std::string& fileName, unsigned permissions = 0666);
 
 private:
-  struct NewFile {};
-  TFileStream(const std::string& fileName, NewFile);
+  struct NewFile {
+    unsigned permissions;
+  };
+  TFileStream(const std::string& fileName, NewFile newFile);
   void Hold(std::uint16_t mode);
 
   std::string fileName_;

@@ -4,6 +4,7 @@
 #include "store/xoStr31.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>

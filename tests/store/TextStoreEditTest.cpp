@@ -1,13 +1,12 @@
 #include "store/xoStr31.h"
 
 #include "tests/store/StoreKinds.h"
-#include "tests/support/FileSizeCap.h"
-#include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -307,4 +306,42 @@ TEST_P(EditTest, RandomEditsLeaveTheSameLinesAsAnInMemoryList) {
   const std::vector<recLine> kept(store->aLines.begin(), store->aLines.begin() + store->Count());
   ASSERT_TRUE(store->BuildIndex(-1));
   for (int i = 0; i < store->Count(); ++i) EXPECT_EQ(store->aLines[i].EndPos, kept[i].EndPos);
+}
+
+TEST(TextStoreKindSwitches, EditsGoOnAcrossEverySwitchWithoutLosingAByte) {
+  ScriptedMachine machine;
+  machine.availablePhysicalMemory = 300;
+  TempDir dir;
+  auto store = StoreOfKind(0, dir);
+  TStringList reference;
+  const auto edit = [&](int round) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string line = "round " + std::to_string(round) + " line " + std::to_string(i);
+      const int at = reference.Count() ? (round * 7 + i * 3) % reference.Count() : 0;
+      store->Insert(at, line);
+      reference.Insert(at, line);
+    }
+    store->Delete(1);
+    reference.Delete(1);
+    store->Put(0, "first of round " + std::to_string(round));
+    reference.Put(0, "first of round " + std::to_string(round));
+  };
+  const int kinds[] = {1, 2, 0, 2, 1, 0};
+  std::string textWhenFileLeft;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(testing::Message() << "into kind " << kinds[round]);
+    edit(round);
+    ASSERT_TRUE(store->SetStorage(kinds[round]));
+    EXPECT_EQ(store->nStorage, kinds[round]);
+    Lines expected;
+    for (int i = 0; i < reference.Count(); ++i) expected.push_back(reference.Get(i));
+    EXPECT_EQ(LinesOf(*store), expected);
+    EXPECT_FALSE(store->bError);
+    EXPECT_EQ(std::filesystem::exists(dir.File("xoStr31.Txt")), kinds[round] == 1);
+    if (round > 0 && kinds[round - 1] == 2) textWhenFileLeft = Joined(expected);
+  }
+  EXPECT_TRUE(machine.boxes.empty());
+  store.reset();
+  // The text file was cut to the text when kind 2 was left the last time, and closed.
+  EXPECT_EQ(dir.Read("text.txt"), textWhenFileLeft);
 }

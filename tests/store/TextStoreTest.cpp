@@ -201,12 +201,17 @@ TEST(TextStoreClear, EmptiesKindZeroButKeepsTheTextOfKindTwoWhereANewTextAppends
     store.SetPath(0, dir.File("text" + std::to_string(kind) + ".txt"));
     ASSERT_TRUE(store.SetStorage(kind));
     store.SetTextBuffer(text);
+    store.bError = true;
     store.Clear();
     if (kind == 2) {
       EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines"}));
+      EXPECT_TRUE(store.bError);
       store.SetTextBuffer(text);
       EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines", "kept", "lines"}));
+      store.SetTextStr("more\r\n");
+      EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines", "kept", "lines", "more"}));
     } else {
+      EXPECT_FALSE(store.bError);
       EXPECT_EQ(store.Count(), 0);
       EXPECT_EQ(store.nUsed, 0);
       EXPECT_EQ(store.oStore->Size(), 0);
@@ -367,6 +372,8 @@ TEST(TextStoreTempKind, TakesTheFirstFreeNameExclusivelyAndFollowsNoLink) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere.File("planted.txt")));
   EXPECT_EQ(dir.Read("xoStr31.Txt"), "taken");
   EXPECT_EQ(dir.Read("xoStr31_4.Txt").substr(0, 6), "text\r\n");
+  EXPECT_EQ(std::filesystem::status(dir.File("xoStr31_4.Txt")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);  // the folder may be shared
 }
 
 TEST(TextStoreTempKind, WithoutAWritableTemporaryFolderTheTextStaysInMemory) {
@@ -442,4 +449,23 @@ TEST(TextStoreOwnedObjects, ClearAndDestroyReleaseThemThroughTheShellAllocator) 
     std::filesystem::remove(dir.File("text.txt"));
   }
   allocator->Release();
+}
+
+TEST(TextStoreTempKind, GivesUpAfterTheLastNumberedNameInsteadOfCountingAround) {
+  ScriptedMachine machine;
+  TempDir dir;
+  for (int n = 0; n <= 65535; ++n) {
+    const std::string name = n == 0 ? dir.File("xoStr31.Txt") : dir.File("xoStr31_" + std::to_string(n) + ".Txt");
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  THdStrings store;
+  store.SetPath(1, dir.Path() + "/");
+  store.SetTextBuffer("stays\r\n");
+  EXPECT_FALSE(store.SetStorage(1));
+  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(LinesOf(store), (Lines{"stays"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("xoStr31_65536.Txt")));
+  EXPECT_EQ(dir.Read("xoStr31.Txt"), "");
 }
