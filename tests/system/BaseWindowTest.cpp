@@ -465,6 +465,51 @@ TEST_F(BaseWindowTest, ASettingsFileThatCannotBeWrittenLetsTheWindowCloseNormall
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.Ini")));
 }
 
+// The close writes the file a plain overwrite would write, and only where that could write.
+TEST_F(BaseWindowTest, TheCloseSavesThroughALinkAndInPlaceButNeverOverAReadOnlyFile) {
+  struct Case {
+    const char* name;
+    mode_t folderMode, fileMode;
+    bool linked, saved;
+  };
+  const Case cases[] = {
+      {"through a link to the real file", 0777, 0666, true, true},
+      {"in place in a folder that takes no new file", 0555, 0666, false, true},
+      {"a read-only file in a writable folder", 0777, 0444, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string real = folder.Write("real.Ini", kStoredSection);
+    AppIniFile = real;
+    if (c.linked) {
+      AppIniFile = folder.File("pelmora.Ini");
+      ASSERT_EQ(::symlink("real.Ini", AppIniFile.c_str()), 0);
+    }
+    ASSERT_EQ(::chmod(real.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
+    TProbe* w = NewProbe();
+    w->Show();
+    w->cFil = "changed";
+    {
+      OrdinaryUser user;
+      if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
+      w->close();
+    }
+    Application.ProcessMessages();
+    const std::string text = folder.Read("real.Ini");
+    if (c.saved) {
+      EXPECT_EQ(text, "[Probe]\r\nLeft=100\r\nTop=120\r\nRight=400\r\nBottom=320\r\ncFil=changed\r\n"
+                      "MinX=-1\r\nMinY=-1\r\nMaxX=-1\r\nMaxY=-1\r\nShow=0\r\n");
+    } else {
+      EXPECT_EQ(text, kStoredSection);
+    }
+    EXPECT_EQ(std::filesystem::is_symlink(AppIniFile), c.linked);
+    EXPECT_TRUE(machine.boxes.empty());
+    SettingsFileScope::ResetSettingsList();
+  }
+}
+
 TEST_F(BaseWindowTest, AReadOnlySettingsFolderLetsTheWindowCloseNormally) {
   WriteSettings(kStoredSection);
   TProbe* w = NewProbe();
