@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 std::string TextOf(std::size_t bytes) {
   std::string text;
   text.reserve(bytes + 100);
-  for (std::size_t i = 0; text.size() < bytes; ++i) text += "record " + std::to_string(i) + ";some;fields;of;a;list\r\n";
+  for (std::size_t i = 0; text.size() < bytes; ++i)
+    text += "record " + std::to_string(i) + ";some;fields;of;a;list\r\n";
   return text;
 }
 
