@@ -35,6 +35,15 @@ std::vector<std::string> FolderEntries(const TempDir& dir) {
   return names;
 }
 
+bool Opens(const std::string& path, std::uint16_t mode) {
+  try {
+    TFileStream stream(path, mode);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 class StoreFileTest : public testing::Test {
 protected:
   // A store of the kind, its temporary folder the test's folder.
@@ -344,22 +353,32 @@ TEST_F(StoreFileTest, ADestinationThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(StoreFileTest, KindTwoSavesToItselfWithoutWritingAndMovesToANewName) {
-  auto store = Attached(2);
-  EXPECT_TRUE(store->SaveFile(""));
-  EXPECT_TRUE(store->SaveFile(dir.File("old.txt")));
-  store->Delete(1);  // the file is longer than the text until the store lets it go
-  const std::string target = dir.File("new.txt");
-  EXPECT_TRUE(store->SaveFile(target));
-  EXPECT_EQ(dir.Read("new.txt"), "old\r\n");
-  EXPECT_EQ(dir.Read("old.txt"), "old\r\n") << "the old file is cut to the text";
-  EXPECT_EQ(store->GetPath(0), target);
-  EXPECT_EQ(dynamic_cast<TFileStream&>(*store->oStore).FileName(), target);
-  EXPECT_NO_THROW(TFileStream(dir.File("old.txt"), fmStoreUpdate)) << "the old file is closed";
-  EXPECT_THROW(TFileStream(target, fmStoreSharedRead), EFOpenError) << "a file the save made is held without sharing";
-  store->Add("added");
-  store.reset();
-  EXPECT_EQ(dir.Read("new.txt"), "old\r\nadded\r\n");
-  EXPECT_TRUE(machine.boxes.empty());
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an existing file" : "a new file");
+    machine.answers = {IDOK};
+    auto store = Attached(2);
+    EXPECT_TRUE(store->SaveFile(""));
+    EXPECT_TRUE(store->SaveFile(dir.File("old.txt")));
+    EXPECT_EQ(dir.Read("old.txt"), kOld);
+    store->Delete(1);  // the file is longer than the text until the store lets it go
+    const std::string target = dir.File("new.txt");
+    if (exists) dir.Write("new.txt", "a longer text that was there before");
+    EXPECT_TRUE(store->SaveFile(target));
+    EXPECT_EQ(dir.Read("new.txt"), "old\r\n");
+    EXPECT_EQ(dir.Read("old.txt"), "old\r\n") << "the old file is cut to the text";
+    EXPECT_EQ(store->GetPath(0), target);
+    EXPECT_EQ(dynamic_cast<TFileStream&>(*store->oStore).FileName(), target);
+    EXPECT_NO_THROW(TFileStream(dir.File("old.txt"), fmStoreUpdate)) << "the old file is closed";
+    // A file the save made is held without sharing, an existing one in update mode.
+    EXPECT_EQ(Opens(target, fmStoreSharedRead), exists);
+    EXPECT_FALSE(Opens(target, fmStoreUpdate));
+    store->Add("added");
+    store.reset();
+    EXPECT_EQ(dir.Read("new.txt"), "old\r\nadded\r\n");
+    EXPECT_EQ(machine.boxes.size(), exists ? 1u : 0u);
+    machine.boxes.clear();
+    std::filesystem::remove(target);
+  }
 }
 
 TEST_F(StoreFileTest, SavingKeepsModesFollowsLinksAndRefreshesAnExistingCache) {
