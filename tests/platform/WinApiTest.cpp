@@ -160,6 +160,22 @@ TEST(FindFirstFileA, DoesNotFindMissingNamesOrSpecialFiles) {
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 
+// ---- DeleteFileA --------------------------------------------------------------------------------
+
+TEST(DeleteFileA, RemovesALinkItselfAndFailsForNothing) {
+  TempDir dir;
+  const std::string target = dir.Write("target", "kept");
+  const std::string link = dir.File("link");
+  std::filesystem::create_symlink(target, link);
+  EXPECT_TRUE(DeleteFileA(link.c_str()));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(dir.Read("target"), "kept");
+  EXPECT_TRUE(DeleteFileA(target.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(DeleteFileA(target.c_str()));
+  EXPECT_FALSE(DeleteFileA(nullptr));
+}
+
 // ---- SetFileTime --------------------------------------------------------------------------------
 
 TEST(SetFileTime, SetsAccessAndWriteTimesOfAnOpenFileToTheNanosecond) {
