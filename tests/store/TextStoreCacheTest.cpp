@@ -4,6 +4,7 @@
 
 #include "tests/store/StoreKinds.h"
 #include "tests/support/FileSizeCap.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
@@ -223,6 +224,32 @@ TEST(SaveIndex, AShortWriteRemovesTheCacheAndFails) {
   EXPECT_EQ(store.Count(), 1000);
 }
 
+// Only a file's owner may give it chosen times: a cache of another user, writable to all, is
+// rewritten, but keeps its own times, and the system's error says why.
+TEST(SaveIndex, TimesThatCannotBeSetAreReportedAndTheCacheStaysStale) {
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string text = dir.Write("list.txt", kText);
+  const std::string cache = dir.Write("list.Rni", "stale");
+  ASSERT_EQ(::chmod(cache.c_str(), 0666), 0);
+  CopyTimes(text, cache, 9);
+  ScriptedMachine machine;
+  THdStrings store;
+  ASSERT_TRUE(store.OpenFile(text, false));
+  bool saved = false;
+  {
+    OrdinaryUser user;
+    if (!user.Active()) GTEST_SKIP() << "cannot give up root's rights";
+    saved = store.SaveIndex(true);
+  }
+  EXPECT_TRUE(saved);
+  ASSERT_EQ(machine.boxes.size(), 1u);
+  EXPECT_EQ(machine.boxes[0].text, "1 - Operation not permitted");
+  EXPECT_EQ(machine.boxes[0].caption, "System error");
+  EXPECT_FALSE(SameWriteTime(text, cache));
+  EXPECT_EQ(dir.Read("list.Rni"), Cache({{4, 0}, {8, 0}, {10, 1}}));
+}
+
 // ---- reading ------------------------------------------------------------------------------------
 
 TEST(LoadIndex, AValidCacheStandsInForReadingTheText) {
@@ -311,6 +338,17 @@ TEST(LoadIndex, ACountBeyondTheTextsBytesIsRefusedBeforeAllocating) {
   ASSERT_TRUE(store.OpenFile(text, false));
   EXPECT_EQ(LinesOf(store), kTextLines);
   EXPECT_LT(store.GetCapacity(), 1000);
+}
+
+// A text named x.Rni is its own cache name; even when its bytes read as a fitting cache of itself,
+// it is scanned.
+TEST(LoadIndex, ATextIsNeverItsOwnCache) {
+  TempDir dir;
+  const std::string self = dir.Write("x.Rni", Cache({{10, 0}, {38, 1}}));
+  THdStrings store;
+  ASSERT_TRUE(store.OpenFile(self, false));
+  EXPECT_EQ(store.Count(), 1);
+  EXPECT_EQ(store.aLines[0].EndPos, 38);
 }
 
 // list.txt and list.csv share list.Rni: a cache made for one, with times that happen to match the
