@@ -10,6 +10,7 @@
 #include "platform/os/WinApi.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Variant.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,17 @@ public:
   // A failed or refused delete changes nothing and sets bError.
   void Delete(int index) override;
   void Insert(int index, const std::string& s) override;
+  // ---- files and streams of the platform list
+  // OpenFile with the name, or with sFileName when it is empty; the result is dropped.
+  void LoadFromFile(const std::string& fileName) override;
+  // Clear, then the whole stream's bytes appended, from its first byte whatever its position.
+  // Nothing happens for an empty or unmeasurable stream, one at its end, or one beyond 2147483647
+  // bytes. Errors of a copy reach the caller.
+  void LoadFromStream(TStream& stream) override;
+  // SaveFile with the name; the result is dropped.
+  void SaveToFile(const std::string& fileName) const override;
+  // The text's bytes written at the stream's position; errors reach the caller.
+  void SaveToStream(TStream& stream) const override;
 
   // ---- the store's own operations
   virtual void Reserved1();
@@ -85,6 +97,26 @@ public:
   virtual int InsertItem(int index, const std::string& s, TObject* object);
   // Cuts the store to the text.
   virtual void TruncateStream();
+  // ---- the line-index cache
+  // Takes the index from the cache of the named text (sFileName when empty) whose text the store
+  // holds: only when the cache's write time equals the text's and its records fit the text. False
+  // leaves the index as it was.
+  virtual bool LoadIndex(const std::string& fileName);
+  // Writes the index into the cache of sFileName, which the store must hold exactly; with
+  // onlyIfPresent no cache is created. True when the cache is current afterwards or nothing was to
+  // be done; false when the text is missing, or the cache cannot be written (a short write removes
+  // it) or would be the text file itself.
+  virtual bool SaveIndex(bool onlyIfPresent);
+  // ---- sorting and search
+  virtual void BuildSortIndexAll();
+  // Sorts every line by CompareLatin1 into aSortIndex, sampling every 50th line into oSamples; the
+  // arguments have no effect.
+  virtual void BuildSortIndex(const std::string& unused, std::int32_t unused1, std::int32_t unused2);
+  // The first line from `from` (0 when negative) to `to` (the last line when negative) equal to s
+  // under nCompareFlags; line `from` is compared even after `to`. -1 when none or s is empty.
+  virtual int IndexOfRange(const std::string& s, std::int32_t from, std::int32_t to);
+  // SearchRange with a text value (wide for varOleStr and varStrArg); -1 for other kinds.
+  virtual int FindValue(const Variant& value, std::uint32_t cmpFlags, std::int32_t start, std::int32_t end);
   // Appends raw bytes and indexes them; a last line without terminator is continued. Always -1.
   virtual int AppendBuffer(const char* buffer, std::int32_t count, std::int32_t unused);
   virtual void Reserved3();
@@ -103,6 +135,19 @@ public:
   // Moves the text into a store of the given kind. False, with the old store and kind kept whole,
   // when no new store can be made while one exists or the copy fails.
   bool SetStorage(std::int32_t kind);
+  // Attaches a text file: kinds 0 and 1 copy it into a new store, kind 2 makes the file the store.
+  // The current text stays until the new one is indexed: false with the store as before when the
+  // file cannot be found or created (kinds 1, 2), opened, copied or indexed, or passes 2147483647
+  // bytes. A missing file in kind 0 empties the store and gives false.
+  bool OpenFile(const std::string& fileName, bool readOnly);
+  // Writes the text to the file (sFileName when empty) through a temporary file renamed over it,
+  // after the write-protection and overwrite questions; in kind 2 the file becomes the store.
+  bool SaveFile(const std::string& fileName);
+  // The first line equal to the text (Len characters, UTF-16 when wide; lines are widened from code
+  // page 1252) under cmpFlags: forward from max(start, 0) to min(end, last line) when end > start,
+  // else backward from min(start, last line) down to max(end, 0). -1 when none.
+  int SearchRange(const void* text, std::int32_t len, bool wide, std::uint32_t cmpFlags, std::int32_t start,
+                  std::int32_t end);
 
   // ---- the data model
   std::unique_ptr<TStream> oStore;
@@ -170,4 +215,29 @@ private:
   void RemoveRecord(std::int32_t index);
 
   std::string sOwnTempFile;  // the temporary file this store created, deleted with its kind
+
+  // ---- files, cache, sorting and search
+  struct TextState {
+    std::unique_ptr<TStream> store;
+    std::int32_t used = 0, last = -1;
+    std::vector<recLine> lines;
+  };
+  void SwapText(TextState& other);
+  void AdoptText(TextState& incoming, const std::string& createdTemp);
+  std::unique_ptr<TStream> CopyIntoNewStore(TFileStream& source, std::int32_t size, std::string& createdTemp);
+  bool IndexFitsText(const std::vector<recLine>& lines);
+  bool EndsWithLineBreak();
+  bool WriteIndexFile(const std::string& cacheName, bool present);
+  bool ReadText(std::string& text);
+  void PlaceInSortIndex(std::int32_t line, std::int32_t& last);
+  bool LineMatches(std::int32_t index, const void* text, std::int32_t len, bool wide, std::uint32_t flags) const;
 };
+
+// The cache file of a text: its name with the extension (after the last dot of the file name)
+// replaced by ".Rni", in indexDir instead when that is not empty.
+std::string IndexFileName(const std::string& textName, const std::string& indexDir);
+
+// -1, 0, 1 as a sorts before, with or after b, byte by byte with the case of a's letters deciding
+// the fold of b's (ASCII and Latin-1); options 0x20 compares exact bytes. No strict order: only the
+// sort index uses it.
+std::int8_t CompareLatin1(const std::string& a, const std::string& b, std::uint8_t options);

@@ -1,6 +1,7 @@
 #include "platform/os/WinApi.h"
 
 #include "platform/os/Machine.h"
+#include "platform/os/Cp1252Fold.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +51,15 @@ namespace {
 // Find handles are never dereferenced; any non-null value other than INVALID_HANDLE_VALUE will do.
 int g_findHandle = 0;
 
+FILETIME FileTimeOf(const timespec& t) {
+  return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::int32_t>(t.tv_nsec)};
+}
+
+timespec TimespecOf(const FILETIME* t) {
+  if (!t) return {0, UTIME_OMIT};
+  return {static_cast<time_t>(t->seconds), static_cast<long>(t->nanoseconds)};
+}
+
 }  // namespace
 
 HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
@@ -65,18 +75,27 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
   data.dwFileAttributes = isDir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
   // The effective user, as an open for writing would check.
   if (!isDir && ::faccessat(AT_FDCWD, fileName, W_OK, AT_EACCESS) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
-  data.ftCreationTime = st.st_ctime;
-  data.ftLastAccessTime = st.st_atime;
-  data.ftLastWriteTime = st.st_mtime;
+  data.ftCreationTime = FileTimeOf(st.st_ctim);
+  data.ftLastAccessTime = FileTimeOf(st.st_atim);
+  data.ftLastWriteTime = FileTimeOf(st.st_mtim);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
   const char* slash = std::strrchr(fileName, '/');
   data.cFileName = slash && slash[1] ? slash + 1 : fileName;
+  data.nDevice = static_cast<std::uint64_t>(st.st_dev);
+  data.nInode = static_cast<std::uint64_t>(st.st_ino);
   if (findData) *findData = std::move(data);
   return &g_findHandle;
 }
 
 BOOL FindClose(HANDLE search) { return search == &g_findHandle; }
+
+BOOL DeleteFileA(const char* fileName) { return fileName && ::unlink(fileName) == 0; }
+
+BOOL SetFileTime(int handle, const FILETIME*, const FILETIME* lastAccessTime, const FILETIME* lastWriteTime) {
+  const timespec times[2] = {TimespecOf(lastAccessTime), TimespecOf(lastWriteTime)};
+  return ::futimens(handle, times) == 0;
+}
 
 unsigned GetDriveTypeA(const char* rootPath) { return CurrentMachine().DriveType(rootPath ? rootPath : ""); }
 
@@ -241,6 +260,42 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
   }
   errno = EINVAL;
   return 0;
+}
+
+namespace {
+
+int CompareFolded(const std::u32string& a, const std::u32string& b) {
+  const int order = a.compare(b);
+  return order < 0 ? CSTR_LESS_THAN : order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL;
+}
+
+// The text of a pointer and a length (-1: up to a zero); false for a null text that claims characters.
+template <typename Char>
+bool TextOf(const Char* text, int count, std::basic_string<Char>& out) {
+  if (!text) return count == 0;
+  out = count >= 0 ? std::basic_string<Char>(text, static_cast<std::size_t>(count)) : std::basic_string<Char>(text);
+  return true;
+}
+
+}  // namespace
+
+int CompareStringA(LCID, DWORD flags, const char* string1, int count1, const char* string2, int count2) {
+  std::string a, b;
+  if (!TextOf(string1, count1, a) || !TextOf(string2, count2, b)) return 0;
+  return CompareFolded(FoldCp1252(a, flags), FoldCp1252(b, flags));
+}
+
+int CompareStringW(LCID, DWORD flags, const WCHAR* string1, int count1, const WCHAR* string2, int count2) {
+  std::u16string a, b;
+  if (!TextOf(string1, count1, a) || !TextOf(string2, count2, b)) return 0;
+  return CompareFolded(FoldUtf16(a, flags), FoldUtf16(b, flags));
+}
+
+std::u16string AnsiToWide(const std::string& text) {
+  std::u16string wide;
+  wide.reserve(text.size());
+  for (const char byte : text) wide.push_back(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(byte))));
+  return wide;
 }
 
 namespace {

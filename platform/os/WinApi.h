@@ -52,17 +52,33 @@ void GlobalMemoryStatus(MEMORYSTATUS* status);
 // found; a folder reports size 0.
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_VOLUME_LABEL = 0x08,
                 FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_NORMAL = 0x80;
+// A file time to the nanosecond: seconds since 1970 and the nanoseconds within that second.
+struct FILETIME {
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;
+  friend bool operator==(const FILETIME&, const FILETIME&) = default;
+};
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes = 0;
-  std::int64_t ftCreationTime = 0;    // seconds since 1970 on Linux
-  std::int64_t ftLastAccessTime = 0;
-  std::int64_t ftLastWriteTime = 0;
+  FILETIME ftCreationTime;  // the status change time: Linux keeps no creation time
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
   DWORD nFileSizeHigh = 0;
   DWORD nFileSizeLow = 0;
   std::string cFileName;
+  // Which file was found: names are case-sensitive here, and links and a second name lead to one file.
+  std::uint64_t nDevice = 0, nInode = 0;
 };
 HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData);
 BOOL FindClose(HANDLE search);
+
+// Removes a file (unlink: a link itself, never its target).
+BOOL DeleteFileA(const char* fileName);
+
+// Sets the access and write times of an open file descriptor (futimens); a null time is left as
+// it is. The creation time is ignored: Linux cannot set one.
+BOOL SetFileTime(int handle, const FILETIME* creationTime, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime);
 
 constexpr unsigned DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
                    DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6;
@@ -98,6 +114,22 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
 SIZE_T VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, SIZE_T length);
 // MEM_DECOMMIT drops the pages' contents; MEM_RELEASE (size 0, the block's base) unmaps the block.
 BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
+
+// Locale comparison, equality only: both texts are taken as code page 1252 (the wide form as UTF-16)
+// and folded by the flags; the same table on every machine, whatever the process locale. Unequal
+// texts order by their folded code points, which is no linguistic order. Characters outside the
+// code page's repertoire are compared as they are. A length of -1 reads up to a zero.
+using LCID = DWORD;
+using WCHAR = char16_t;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr DWORD NORM_IGNORECASE = 0x00001, NORM_IGNORENONSPACE = 0x00002, NORM_IGNORESYMBOLS = 0x00004,
+                NORM_IGNOREKANATYPE = 0x10000, NORM_IGNOREWIDTH = 0x20000;
+constexpr int CSTR_LESS_THAN = 1, CSTR_EQUAL = 2, CSTR_GREATER_THAN = 3;
+// CSTR_*; 0 for a null text with a length other than 0.
+int CompareStringA(LCID locale, DWORD flags, const char* string1, int count1, const char* string2, int count2);
+int CompareStringW(LCID locale, DWORD flags, const WCHAR* string1, int count1, const WCHAR* string2, int count2);
+// An 8-bit text of the system code page (1252) in UTF-16, as the platform widens a string.
+std::u16string AnsiToWide(const std::string& text);
 
 // The shell's allocator: blocks from Alloc are released by Free; Release drops the reference that
 // SHGetMalloc handed out.

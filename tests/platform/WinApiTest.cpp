@@ -34,8 +34,42 @@ TEST(FindFirstFileA, FindsAFileWithItsSizeAndAttributes) {
   EXPECT_EQ(data.cFileName, "data.bz2");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(data.ftLastWriteTime, st.st_mtime);
+  EXPECT_EQ(data.ftLastWriteTime, (FILETIME{st.st_mtim.tv_sec, static_cast<std::int32_t>(st.st_mtim.tv_nsec)}));
   EXPECT_TRUE(FindClose(h));
+}
+
+// Two writes within one second differ only in their nanoseconds; the record must tell them apart.
+TEST(FindFirstFileA, KeepsTheAccessAndWriteTimesToTheNanosecond) {
+  TempDir dir;
+  const std::string file = dir.Write("list.txt", "a\r\n");
+  const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456790}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  WIN32_FIND_DATAA data;
+  ASSERT_NE(FindFirstFileA(file.c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.ftLastAccessTime, (FILETIME{1700000000, 123456789}));
+  EXPECT_EQ(data.ftLastWriteTime, (FILETIME{1700000000, 123456790}));
+  EXPECT_FALSE(data.ftLastAccessTime == data.ftLastWriteTime);
+}
+
+TEST(FindFirstFileA, TellsWhichFileANameLeadsTo) {
+  TempDir dir;
+  const std::string file = dir.Write("List.txt", "a");
+  const std::string other = dir.Write("list.txt", "a");
+  const std::string link = dir.File("link");
+  const std::string second = dir.File("second");
+  std::filesystem::create_symlink(file, link);
+  std::filesystem::create_hard_link(file, second);
+  WIN32_FIND_DATAA a, b;
+  ASSERT_NE(FindFirstFileA(file.c_str(), &a), INVALID_HANDLE_VALUE);
+  for (const std::string& same : {link, second}) {
+    SCOPED_TRACE(same);
+    ASSERT_NE(FindFirstFileA(same.c_str(), &b), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(a.nDevice, b.nDevice);
+    EXPECT_EQ(a.nInode, b.nInode);
+  }
+  ASSERT_NE(FindFirstFileA(other.c_str(), &b), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(a.nDevice, b.nDevice);
+  EXPECT_NE(a.nInode, b.nInode) << "a name differing only in case is another file";
 }
 
 TEST(FindFirstFileA, SplitsASizeBeyondFourGigabytesIntoHalves) {
@@ -124,6 +158,137 @@ TEST(FindFirstFileA, DoesNotFindMissingNamesOrSpecialFiles) {
     }
   }
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+// ---- DeleteFileA --------------------------------------------------------------------------------
+
+TEST(DeleteFileA, RemovesALinkItselfAndFailsForNothing) {
+  TempDir dir;
+  const std::string target = dir.Write("target", "kept");
+  const std::string link = dir.File("link");
+  std::filesystem::create_symlink(target, link);
+  EXPECT_TRUE(DeleteFileA(link.c_str()));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(dir.Read("target"), "kept");
+  EXPECT_TRUE(DeleteFileA(target.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(DeleteFileA(target.c_str()));
+  EXPECT_FALSE(DeleteFileA(nullptr));
+}
+
+// ---- SetFileTime --------------------------------------------------------------------------------
+
+TEST(SetFileTime, SetsAccessAndWriteTimesOfAnOpenFileToTheNanosecond) {
+  TempDir dir;
+  const std::string file = dir.Write("list.Rni", "VsInd");
+  const int fd = ::open(file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const FILETIME creation{5, 5}, access{1600000000, 1}, write{1600000001, 999999999};
+  EXPECT_TRUE(SetFileTime(fd, &creation, &access, &write));
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1600000000);
+  EXPECT_EQ(st.st_atim.tv_nsec, 1);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1600000001);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 999999999);
+
+  const FILETIME later{1600000100, 7};
+  EXPECT_TRUE(SetFileTime(fd, nullptr, nullptr, &later));
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1600000000) << "a null time is left as it is";
+  EXPECT_EQ(st.st_mtim.tv_nsec, 7);
+  ::close(fd);
+  EXPECT_FALSE(SetFileTime(fd, nullptr, &later, &later)) << "a closed descriptor";
+}
+
+// ---- CompareStringA / CompareStringW ------------------------------------------------------------
+
+constexpr DWORD kCase = NORM_IGNORECASE, kMarks = NORM_IGNORENONSPACE, kSymbols = NORM_IGNORESYMBOLS;
+
+TEST(CompareStringA, AnswersEqualityUnderTheFoldsOfItsFlags) {
+  struct Case {
+    std::string a, b;
+    DWORD flags;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"abc", "abc", 0, true},
+      {"abc", "ABC", 0, false},
+      {"abc", "ABC", kCase, true},
+      {"\xC9t\xE9", "\xE9T\xC9", kCase, true},                    // Latin-1 letters fold
+      {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", kCase, true},      // the code page's own letter pairs
+      {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", 0, false},
+      {"\xD7", "\xF7", kCase, false},                             // no case pair
+      {"\xDF", "SS", kCase, false},
+      {"caf\xE9", "cafe", 0, false},
+      {"caf\xE9", "cafe", kMarks, true},
+      {"\xC5ngstr\xF6m", "angstrom", kMarks, false},
+      {"\xC5ngstr\xF6m", "angstrom", kMarks | kCase, true},
+      {"\x8A\x9E\x9F", "SzY", kMarks, true},
+      {"\xD8", "O", kMarks, false},                               // a letter of its own, no mark on O
+      {"a-b c!", "abc", 0, false},
+      {"a-b c!", "abc", kSymbols, true},
+      {"\x80 5,00", "500", kSymbols, true},                       // euro sign, blank and comma are symbols
+      {"\xB2\xB5", "", kSymbols, false},                          // superscript two and micro sign stay
+      {"x\xD7y", "xy", kSymbols, true},
+      {"abc", "abc", NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH, true},
+      {"abc", "ABC", NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH, false},
+      {"", "", 0, true},
+      {"a", "", 0, false},
+      {std::string("a\0b", 3), std::string("a\0b", 3), 0, true},
+      {std::string("a\0b", 3), std::string("a\0c", 3), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.a + "' against '" + c.b + "', flags " + std::to_string(c.flags));
+    const int forward = CompareStringA(LOCALE_USER_DEFAULT, c.flags, c.a.data(), static_cast<int>(c.a.size()),
+                                       c.b.data(), static_cast<int>(c.b.size()));
+    const int backward = CompareStringA(LOCALE_USER_DEFAULT, c.flags, c.b.data(), static_cast<int>(c.b.size()),
+                                        c.a.data(), static_cast<int>(c.a.size()));
+    EXPECT_EQ(forward == CSTR_EQUAL, c.equal);
+    EXPECT_EQ(backward == CSTR_EQUAL, c.equal);
+    EXPECT_NE(forward, 0);
+    if (!c.equal) {
+      EXPECT_EQ(forward + backward, CSTR_LESS_THAN + CSTR_GREATER_THAN) << "opposite orders";
+    }
+  }
+}
+
+TEST(CompareStringA, ReadsUpToAZeroForLengthMinusOneAndRefusesANullText) {
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", -1, "abcdef", 3), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", -1, "abd", -1), CSTR_LESS_THAN);
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 0, "", 0), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 2, "ab", 2), 0);
+}
+
+TEST(CompareStringW, FoldsTheSameRepertoireAndDropsCombiningMarks) {
+  struct Case {
+    std::u16string a, b;
+    DWORD flags;
+    bool equal;
+  };
+  const Case cases[] = {
+      {u"Stra\u00DFe", u"STRA\u00DFE", kCase, true},
+      {u"\u0160\u0152\u0178", u"\u0161\u0153\u00FF", kCase, true},
+      {u"\u20AC", u"\u20AC", 0, true},
+      {u"e\u0301", u"e", 0, false},
+      {u"e\u0301", u"\u00E9", kMarks, true},  // decomposed and precomposed forms meet at the base letter
+      {u"\u03A9", u"\u03C9", kCase, false},   // outside the code page: compared as they are
+      {u"\U0001F600x", u"\U0001F600x", 0, true},
+      {u"\U0001F600x", u"x", kSymbols, true},
+      {u"\U0001F600x", u"x", 0, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    const int result = CompareStringW(LOCALE_USER_DEFAULT, c.flags, c.a.data(), static_cast<int>(c.a.size()),
+                                      c.b.data(), static_cast<int>(c.b.size()));
+    EXPECT_EQ(result == CSTR_EQUAL, c.equal);
+  }
+}
+
+TEST(AnsiToWide, DecodesTheCodePageWithItsOwnTableForTheHighControls) {
+  EXPECT_EQ(AnsiToWide("a\x80\x81\x9F\xA0\xFF"), u"a\u20AC\u0081\u0178\u00A0\u00FF");
+  EXPECT_EQ(AnsiToWide(""), u"");
 }
 
 // ---- Virtual memory ------------------------------------------------------------------------------
