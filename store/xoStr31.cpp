@@ -302,6 +302,12 @@ bool THdStrings::CopyInto(TStream& fresh) {
   }
 }
 
+bool THdStrings::EnsureStore() {
+  if (!oStore) SetStorage(nStorage);
+  if (!oStore) bError = true;
+  return oStore != nullptr;
+}
+
 bool THdStrings::SetStorage(std::int32_t kind) {
   if (oStore && nStorage == kind) return true;
   std::string createdFile;
@@ -399,11 +405,7 @@ int THdStrings::InsertItem(int index, const std::string& s, TObject* object) {
     bError = true;
     return -1;
   }
-  if (!oStore) SetStorage(nStorage);
-  if (!oStore) {
-    bError = true;
-    return -1;
-  }
+  if (!EnsureStore()) return -1;
   const std::int32_t last = nLast + 1;
   if (index < 0 || index > last) index = last;
   if (static_cast<std::size_t>(last) >= aLines.size()) aLines.resize(static_cast<std::size_t>(last) + kInsertGrowth);
@@ -528,11 +530,7 @@ int THdStrings::AppendBuffer(const char* buffer, std::int32_t count, std::int32_
     bError = true;
     return -1;
   }
-  if (!oStore) SetStorage(nStorage);
-  if (!oStore) {
-    bError = true;
-    return -1;
-  }
+  if (!EnsureStore()) return -1;
   try {
     if (oStore->Size() < static_cast<std::int64_t>(nUsed) + count + 16) Grow(count);
     if (!WriteAt(nUsed, buffer, count)) {

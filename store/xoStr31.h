@@ -195,6 +195,8 @@ private:
   };
 
   std::int32_t Start(std::int32_t index) const { return index > 0 ? aLines[index - 1].EndPos : 0; }
+  // Makes the store of the current kind when there is none; false, with bError set, when it cannot.
+  bool EnsureStore();
   bool ScanLines(std::int32_t keep);
   void AddLineRecord(std::int32_t endPos, std::uint8_t flags, std::size_t growTo);
   void ReleaseOwnedObjects();
