@@ -54,7 +54,8 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_VOLUME_LABEL = 0x
                 FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_NORMAL = 0x80;
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes = 0;
-  std::int64_t ftCreationTime = 0;    // seconds since 1970 on Linux
+  // Seconds since 1970. stat keeps no creation time: ftCreationTime is the inode change time.
+  std::int64_t ftCreationTime = 0;
   std::int64_t ftLastAccessTime = 0;
   std::int64_t ftLastWriteTime = 0;
   DWORD nFileSizeHigh = 0;
