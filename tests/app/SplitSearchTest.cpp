@@ -5,6 +5,7 @@
 #include "platform/rtl/Format.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
@@ -91,11 +92,8 @@ protected:
   }
 
   static std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    if (!gDbg011) return lines;
-    TStrings& log = gDbg011->eLog->Lines();
-    for (int i = 0; i < log.Count(); ++i) lines.push_back(log.Strings(i));
-    return lines;
+    if (!gDbg011) return {};
+    return LinesOf(gDbg011->eLog->Lines());
   }
 
   // Runs action during the next message pass, as a click from the user would.

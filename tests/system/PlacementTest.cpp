@@ -4,6 +4,7 @@
 #include "system/IniText.h"
 #include "system/xtSys30.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
@@ -44,12 +45,6 @@ Edges NormalEdges(const TForm& form) {
 std::string EdgeKeys(const Edges& e) {
   return "Left=" + std::to_string(e.left) + "\r\nTop=" + std::to_string(e.top) + "\r\nRight=" +
          std::to_string(e.right) + "\r\nBottom=" + std::to_string(e.bottom) + "\r\n";
-}
-
-std::vector<std::string> Lines(const TStrings& list) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
 }
 
 class PlacementTest : public testing::Test {
@@ -191,12 +186,12 @@ TEST_F(PlacementTest, ANullWindowOnlyReloadsTheList) {
   WriteSettings("[A]\r\nk=1\r\n");
   RestoreFormPlacement(nullptr);
   ASSERT_NE(SettingsList, nullptr);
-  EXPECT_THAT(Lines(*SettingsList), testing::ElementsAre("[A]", "k=1"));
+  EXPECT_THAT(LinesOf(*SettingsList), testing::ElementsAre("[A]", "k=1"));
 
   SettingsList->Add("written, not saved");
   WriteSettings("[B]\r\n");
   RestoreFormPlacement(nullptr);
-  EXPECT_THAT(Lines(*SettingsList), testing::ElementsAre("[B]"));
+  EXPECT_THAT(LinesOf(*SettingsList), testing::ElementsAre("[B]"));
   EXPECT_EQ(Settings(), "[B]\r\n");
 }
 
@@ -375,7 +370,7 @@ TEST_F(PlacementTest, ASaveThatFailsIsIgnored) {
     AppIniFile = c.file;
     EXPECT_NO_THROW(SaveFormPlacement(form.get(), true));
     EXPECT_NO_THROW(SaveSettingsList());
-    EXPECT_EQ(Lines(*SettingsList).front(), "[Probe]");
+    EXPECT_EQ(LinesOf(*SettingsList).front(), "[Probe]");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.Ini")));
