@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <sys/stat.h>
 
@@ -97,7 +98,7 @@ TEST(FindBlockMagic, ProbesOnlyThePositionsWhoseSixBytesLieUpToLast) {
 
 // ---- the Begin mode of the Decomp button ------------------------------------------------------------
 
-class BeginSearchTest : public testing::Test {
+class BeginSearchTest : public WindowFixture {
 protected:
   BeginSearchTest() {
     std::filesystem::create_directory(outFolder);
@@ -141,9 +142,6 @@ protected:
     return position;
   }
 
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
   const std::string outFolder = dir.File("out");
   TBzip010* const window = NewForm<TBzip010>();
 };

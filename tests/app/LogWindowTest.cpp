@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -75,7 +76,7 @@ std::vector<std::string> Ticked(const TPopupMenu* menu) {
 
 // The program's windows as the split search finds them: the main window first, so that it is the
 // application's main window, then the log window created into gDbg011.
-class LogWindowTest : public testing::Test {
+class LogWindowTest : public WindowFixture {
 protected:
   LogWindowTest() { Application.CreateForm(gBzip010); }
   ~LogWindowTest() override { Application.DestroyForms(); }
@@ -94,12 +95,6 @@ protected:
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(gDbg011, nullptr);
   }
-
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(LogWindowTest, ItIsCreatedHiddenAtItsDesignPlaceWithThePanelsAroundTheLog) {

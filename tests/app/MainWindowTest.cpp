@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -46,7 +47,7 @@ void Retype(TEdit* field, const std::string& text) {
   QTest::keyClicks(field, QString::fromStdString(text));
 }
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public WindowFixture {
 protected:
   ~MainWindowTest() override {
     for (const QPointer<TBzip010>& w : windows_)
@@ -71,9 +72,6 @@ protected:
     EXPECT_TRUE(alive.isNull());
   }
 
-  void WriteSettings(const std::string& text) const { dir.Write("pelmora.Ini", text); }
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
-
   // The placement keys as the base window writes them for a window shown normally.
   static std::string PlacementKeys(const QRect& r) {
     return "Left=" + std::to_string(r.left()) + "\r\nTop=" + std::to_string(r.top()) +
@@ -84,10 +82,6 @@ protected:
   static QPoint CentredFor(int width, int height) {
     return {(Screen.Width() - width) / 2, (Screen.Height() - height) / 2};
   }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 
 private:
   std::vector<QPointer<TBzip010>> windows_;

@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <unistd.h>
 
@@ -76,7 +77,7 @@ std::string PositionAfter(std::int64_t hit) {
 
 // The program's windows as a run has them: the main window is the application's main form, and the
 // log window comes and goes in gDbg011.
-class SplitSearchTest : public testing::Test {
+class SplitSearchTest : public WindowFixture {
 protected:
   SplitSearchTest() { Application.CreateForm(gBzip010); }
   ~SplitSearchTest() override { Application.DestroyForms(); }
@@ -105,10 +106,6 @@ protected:
     EXPECT_EQ(gBzip010->Caption(), "Pelmora - Idle");
     EXPECT_FALSE(gBzip010->bBusy);
   }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(SplitSearchTest, ListsExactlyThePositionsOfAPlainScan) {

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <sys/stat.h>
 
@@ -47,7 +48,7 @@ std::string EdgeKeys(const Edges& e) {
          std::to_string(e.right) + "\r\nBottom=" + std::to_string(e.bottom) + "\r\n";
 }
 
-class PlacementTest : public testing::Test {
+class PlacementTest : public WindowFixture {
 protected:
   // A hidden sizeable window named `name`, its normal rectangle at `at`.
   static FormPtr Window(const std::string& name, Edges at = {100, 120, 400, 320}) {
@@ -56,13 +57,6 @@ protected:
     form->SetNormalRect(QRect(at.left, at.top, at.right - at.left, at.bottom - at.top));
     return form;
   }
-
-  void WriteSettings(const std::string& text) const { dir.Write("pelmora.Ini", text); }
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(PlacementTest, StoredEdgesArePulledBackToFivePixelsOnTheDesktopKeepingTheSize) {
