@@ -6,7 +6,6 @@
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -25,14 +24,6 @@ using Lines = std::vector<std::string>;
 void Fill(TStrings& list, const Lines& lines) {
   list.Clear();
   for (const std::string& line : lines) list.Add(line);
-}
-
-// The names in a folder, sorted.
-Lines FolderEntries(const std::string& folder) {
-  Lines names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // ---- Text ---------------------------------------------------------------------------------------
