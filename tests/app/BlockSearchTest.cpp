@@ -29,9 +29,6 @@
 
 namespace {
 
-// The block signature, 31 41 59 26 53 59, as text.
-const std::string kSignature = "1AY&SY";
-
 // The size pattern of the Begin search's box and label.
 std::string Shown(std::int64_t position) {
   return FormatCurr("### ### ### ### ##0 ", Currency::FromScaled(position * Currency::Scale));
@@ -44,13 +41,6 @@ std::string Grouped(std::int64_t position) {
   if (position > 922337203685477) return digits;
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
   return digits;
-}
-
-// `size` bytes of 'x' with the signature at each of `at`.
-std::string Planted(std::size_t size, const std::vector<std::size_t>& at) {
-  std::string bytes(size, 'x');
-  for (const std::size_t position : at) bytes.replace(position, kSignature.size(), kSignature);
-  return bytes;
 }
 
 // ---- FindBlockMagic -------------------------------------------------------------------------------

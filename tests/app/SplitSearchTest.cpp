@@ -38,9 +38,6 @@
 
 namespace {
 
-// The block signature, 31 41 59 26 53 59, as text.
-const std::string kSignature = "1AY&SY";
-
 // Every position at which the signature begins, by a plain scan of the whole text.
 std::vector<std::int64_t> PlainScan(const std::string& bytes) {
   std::vector<std::int64_t> found;
@@ -54,13 +51,6 @@ std::vector<std::string> Log(const std::string& name, const std::vector<std::int
   std::vector<std::string> lines{name};
   for (const std::int64_t position : positions) lines.push_back(" " + std::to_string(position));
   return lines;
-}
-
-// `size` bytes of 'x' with the signature at each of `at`.
-std::string Planted(std::size_t size, const std::vector<std::size_t>& at) {
-  std::string bytes(size, 'x');
-  for (const std::size_t position : at) bytes.replace(position, kSignature.size(), kSignature);
-  return bytes;
 }
 
 // Text that compresses to blocks of chance bytes: random words.
