@@ -239,6 +239,8 @@ void TBzip010::FormInit(TObject*) {
   const auto readText = [](const char* key, const std::string& current) {
     return VarToStr(IniReadValue(SettingsList, kSection, key, Variant(current), -1, 0, 0));
   };
+  // bDir1 is read in its turn among the keys, but nothing uses its value; it is never written back,
+  // so a stored key stays as it is.
   readText("bDir1", "/");
   ciFil->SetText(readText("ciFil", ciFil->Text()));
   IniReadList(SettingsList, kSection, "ciFil", ciFil->Items(), 0);

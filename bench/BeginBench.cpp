@@ -11,6 +11,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/os/Machine.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/SettingsFileScope.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -137,7 +138,7 @@ double MegabytesPerSecond(std::uintmax_t bytes, double seconds) {
 
 int Bench(const std::string& input, int repeats) {
   const std::uintmax_t size = fs::file_size(input);
-  SettingsFolder settings("begin_bench");
+  SettingsFileScope settings;
   AnsweringMachine machine;
   Application.CreateForm(gBzip010);
   gBzip010->Show();

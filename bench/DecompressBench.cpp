@@ -10,6 +10,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "system/xtSys30.h"
+#include "tests/support/Bzip2Data.h"
+#include "tests/support/SettingsFileScope.h"
 
 
 #include <fcntl.h>
@@ -84,7 +86,7 @@ void MakeInput(const std::string& path, std::size_t megabytes) {
   std::size_t textBytes = 0, streams = 0;
   while (textBytes < megabytes * 1024 * 1024) {
     const std::string text = log.Lines(kStreamText);
-    out << Compress(text, 9);
+    out << Bzip2(text, 9);
     textBytes += text.size();
     ++streams;
   }
@@ -244,7 +246,7 @@ int Usage() {
 // A settings folder of its own, so the benchmark never touches the user's settings.
 int Bench(const std::string& input, const fs::path& outDir, const std::string& maxSize, int repeats) {
   const std::uintmax_t inputSize = fs::file_size(input);
-  SettingsFolder settings("decompress_bench");
+  SettingsFileScope settings;
   TBzip010* window = nullptr;
   Application.CreateForm(window);
   window->Show();

@@ -11,6 +11,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "system/xtSys30.h"
+#include "tests/support/Bzip2Data.h"
+#include "tests/support/SettingsFileScope.h"
 
 
 #include <fcntl.h>
@@ -69,7 +71,7 @@ void MakeInput(const std::string& path, std::size_t megabytes) {
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < cores; ++i)
       workers.emplace_back([&] {
-        for (std::size_t k; (k = next++) < batch.size();) batch[k] = Compress(RandomText(streams + k), 1);
+        for (std::size_t k; (k = next++) < batch.size();) batch[k] = Bzip2(RandomText(streams + k), 1);
       });
     for (std::thread& worker : workers) worker.join();
     for (const std::string& stream : batch) {
@@ -169,7 +171,7 @@ double MegabytesPerSecond(std::uintmax_t bytes, double seconds) { return static_
 // A settings folder of its own, so the benchmark never touches the user's settings.
 int Bench(const std::string& input, int repeats) {
   const std::uintmax_t size = fs::file_size(input);
-  SettingsFolder settings("split_bench");
+  SettingsFileScope settings;
   Application.CreateForm(gBzip010);
   gBzip010->Show();
   Application.ProcessMessages();

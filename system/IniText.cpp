@@ -114,50 +114,48 @@ std::string ValueOfLine(const std::string& line, std::int32_t sepPos, bool withC
   return value;
 }
 
-}  // namespace
+bool IsHeaderNamed(const std::string& line, const std::string& name) {
+  return IsHeader(line) && SameName(TrimmedView(line), name);
+}
 
-std::int32_t IniFindKey(const TStrings* list, std::string section, std::string key, std::int32_t occurrence,
-                        std::int32_t& sectStart, std::int32_t& sectEnd, std::int32_t& sepPos, std::uint8_t flags) {
-  if (!list) return -3;
-  const std::int32_t count = list->Count();
-  sectStart = 0;
-  sectEnd = count;
-  std::int32_t result = -2;
+// The lines a key search covers, and what IniFindKey returns when the key is not among them.
+struct SectionRange {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t missing = -2;
+};
 
-  const std::string name = BracketedSection(section);
-  if (!name.empty()) {
-    sectStart = -1;
-    std::int32_t header = -1;
-    for (std::int32_t i = 0; i < count && header < 0; ++i) {
-      const std::string line = list->Get(i);
-      if (IsHeader(line) && SameName(TrimmedView(line), name)) header = i;
-    }
-    if (header < 0) return -2;
-    result = -1;
-    sectStart = header + 1;
-    for (std::int32_t i = sectStart; i < count; ++i) {
-      const std::string line = list->Get(i);
-      const std::string_view t = (flags & IniSectTrimRight) ? RightTrimmedView(line) : TrimmedView(line);
-      if (!t.empty() && t.front() == '[') {
-        sectEnd = i;
-        break;
-      }
-    }
-  } else {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (IsHeader(list->Get(i))) {
-        sectEnd = i;
-        result = -1;
-        break;
-      }
-    }
+// The head: the lines before the first header, or all of them (-2 when the key is missing) when
+// the text has none.
+SectionRange HeadRange(const TStrings& list) {
+  const std::int32_t count = list.Count();
+  for (std::int32_t i = 0; i < count; ++i)
+    if (IsHeader(list.Get(i))) return {0, i, -1};
+  return {0, count, -2};
+}
+
+// The lines after the first header `name` up to the next line starting with "[" (only a "[" in
+// column 1 with IniSectTrimRight); start -1 when there is no such header.
+SectionRange NamedSectionRange(const TStrings& list, const std::string& name, std::uint8_t flags) {
+  const std::int32_t count = list.Count();
+  std::int32_t header = 0;
+  while (header < count && !IsHeaderNamed(list.Get(header), name)) ++header;
+  if (header == count) return {-1, count, -2};
+  std::int32_t end = header + 1;
+  for (; end < count; ++end) {
+    const std::string line = list.Get(end);
+    const std::string_view t = (flags & IniSectTrimRight) ? RightTrimmedView(line) : TrimmedView(line);
+    if (!t.empty() && t.front() == '[') break;
   }
+  return {header + 1, end, -1};
+}
 
-  const std::string wanted = Trim(key);
-  if (wanted.empty()) return result;
-
-  for (std::int32_t i = sectStart; i < sectEnd; ++i) {
-    const std::string line = list->Get(i);
+// The occurrence-th line of the range naming key `wanted`, or -1. Every line with a separator on
+// the way sets sepPos, so after a miss it holds the last one's.
+std::int32_t FindKeyLine(const TStrings& list, const SectionRange& range, std::string_view wanted,
+                         std::int32_t occurrence, std::int32_t& sepPos, std::uint8_t flags) {
+  for (std::int32_t i = range.start; i < range.end; ++i) {
+    const std::string line = list.Get(i);
     const std::string_view text = (flags & IniKeyTrimLeft) ? LeftTrimmedView(line) : std::string_view(line);
     if (text.empty()) continue;
     const std::size_t sep = text.find_first_of((flags & IniColonSep) ? "=:" : "=");
@@ -178,11 +176,30 @@ std::int32_t IniFindKey(const TStrings* list, std::string section, std::string k
     }
     return i;
   }
-  return result;
+  return -1;
 }
 
-Variant IniReadValue(const TStrings* list, std::string section, std::string key, Variant defaultValue,
-                     std::int32_t varType, std::uint8_t flags, std::int32_t occurrence) {
+}  // namespace
+
+std::int32_t IniFindKey(const TStrings* list, const std::string& section, const std::string& key,
+                        std::int32_t occurrence, std::int32_t& sectStart, std::int32_t& sectEnd,
+                        std::int32_t& sepPos, std::uint8_t flags) {
+  if (!list) return -3;
+  const std::string name = BracketedSection(section);
+  const SectionRange range = name.empty() ? HeadRange(*list) : NamedSectionRange(*list, name, flags);
+  sectStart = range.start;
+  sectEnd = range.end;
+  if (range.start < 0) return -2;
+
+  const std::string wanted = Trim(key);
+  if (wanted.empty()) return range.missing;
+  const std::int32_t line = FindKeyLine(*list, range, wanted, occurrence, sepPos, flags);
+  return line >= 0 ? line : range.missing;
+}
+
+Variant IniReadValue(const TStrings* list, const std::string& section, const std::string& key,
+                     const Variant& defaultValue, std::int32_t varType, std::uint8_t flags,
+                     std::int32_t occurrence) {
   std::int32_t sectStart = 0, sectEnd = 0, sepPos = 0;
   const std::int32_t line = IniFindKey(list, section, key, occurrence, sectStart, sectEnd, sepPos, 0);
   if (line < 0) return defaultValue;
@@ -194,8 +211,8 @@ Variant IniReadValue(const TStrings* list, std::string section, std::string key,
   return ConvertValueText(ValueOfLine(list->Get(line), sepPos, !(flags & IniNoComment)), kind);
 }
 
-bool IniWriteValue(TStrings* list, std::string section, std::string key, Variant value, std::uint8_t flags,
-                   std::int32_t occurrence) {
+bool IniWriteValue(TStrings* list, const std::string& section, const std::string& key, const Variant& value,
+                   std::uint8_t flags, std::int32_t occurrence) {
   std::int32_t sectStart = 0, sectEnd = 0, sepPos = 0;
   const std::int32_t line = IniFindKey(list, section, key, occurrence, sectStart, sectEnd, sepPos, 0);
   if (line == -3) return false;
@@ -226,8 +243,8 @@ bool IniWriteValue(TStrings* list, std::string section, std::string key, Variant
   return true;
 }
 
-std::int32_t IniReadList(const TStrings* list, std::string section, std::string name, TStrings& items,
-                         std::uint8_t flags) {
+std::int32_t IniReadList(const TStrings* list, const std::string& section, const std::string& name,
+                         TStrings& items, std::uint8_t flags) {
   std::int32_t index = 0;
   for (;; ++index) {
     const std::string text = VarToStr(IniReadValue(list, section, ListKey(name, index), Variant(""), -1, 0, 0));
@@ -244,7 +261,8 @@ std::int32_t IniReadList(const TStrings* list, std::string section, std::string 
   return index;
 }
 
-void IniWriteList(TStrings* list, std::string section, std::string name, const TStrings& items, std::uint8_t flags) {
+void IniWriteList(TStrings* list, const std::string& section, const std::string& name, const TStrings& items,
+                  std::uint8_t flags) {
   // An entry that cannot be written is left out; the ones after it close the gap, so the list
   // still reads to its end.
   std::int32_t written = 0;

@@ -8,7 +8,7 @@ std::int64_t FileSeek64(int handle, int origin, std::int64_t offset) {
   return position < 0 ? -1 : static_cast<std::int64_t>(position);
 }
 
-std::int64_t TStream64::GetSize64() {
+std::int64_t TStream64::GetSize64() const {
   const std::int64_t remembered = FileSeek64(Handle(), FILE_CURRENT, 0);
   if (remembered < 0) return -1;
   const std::int64_t size = FileSeek64(Handle(), FILE_END, 0);

@@ -14,8 +14,9 @@ std::int64_t FileSeek64(int handle, int origin, std::int64_t offset);
 class TStream64 : public TFileStream {
 public:
   using TFileStream::TFileStream;
-  std::int64_t GetPosition64() { return FileSeek64(Handle(), FILE_CURRENT, 0); }
+  std::int64_t GetPosition64() const { return FileSeek64(Handle(), FILE_CURRENT, 0); }
   std::int64_t SetPosition64(std::int64_t pos) { return FileSeek64(Handle(), FILE_BEGIN, pos); }
-  // The file's size with the position unchanged; -1 when the file cannot be measured.
-  std::int64_t GetSize64();
+  // The file's size with the position unchanged (it is moved and put back); -1 when the file
+  // cannot be measured.
+  std::int64_t GetSize64() const;
 };

@@ -43,7 +43,7 @@ int HexValue(char c) {
 
 // The integer grammar shared by StrToInt and StrToInt64: leading blanks, then a signed decimal
 // number or a hexadecimal one after "$", "x", "X", "0x" or "0X", and nothing after it. A decimal
-// value must lie in [minValue, maxValue]; a hexadecimal one is a bit pattern of `bits` bits.
+// value must fit a signed integer of `bits` bits; a hexadecimal one is a bit pattern of `bits` bits.
 bool ParseInteger(const std::string& s, int bits, std::int64_t& result) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

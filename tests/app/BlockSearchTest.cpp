@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <sys/stat.h>
 
@@ -28,9 +29,6 @@
 
 namespace {
 
-// The block signature, 31 41 59 26 53 59, as text.
-const std::string kSignature = "1AY&SY";
-
 // The size pattern of the Begin search's box and label.
 std::string Shown(std::int64_t position) {
   return FormatCurr("### ### ### ### ##0 ", Currency::FromScaled(position * Currency::Scale));
@@ -43,13 +41,6 @@ std::string Grouped(std::int64_t position) {
   if (position > 922337203685477) return digits;
   for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
   return digits;
-}
-
-// `size` bytes of 'x' with the signature at each of `at`.
-std::string Planted(std::size_t size, const std::vector<std::size_t>& at) {
-  std::string bytes(size, 'x');
-  for (const std::size_t position : at) bytes.replace(position, kSignature.size(), kSignature);
-  return bytes;
 }
 
 // ---- FindBlockMagic -------------------------------------------------------------------------------
@@ -97,7 +88,7 @@ TEST(FindBlockMagic, ProbesOnlyThePositionsWhoseSixBytesLieUpToLast) {
 
 // ---- the Begin mode of the Decomp button ------------------------------------------------------------
 
-class BeginSearchTest : public testing::Test {
+class BeginSearchTest : public WindowFixture {
 protected:
   BeginSearchTest() {
     std::filesystem::create_directory(outFolder);
@@ -141,9 +132,6 @@ protected:
     return position;
   }
 
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
   const std::string outFolder = dir.File("out");
   TBzip010* const window = NewForm<TBzip010>();
 };

@@ -9,6 +9,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -149,7 +150,7 @@ void ExpectPiecesOf(const std::vector<Piece>& pieces, const std::string& text, s
   EXPECT_EQ(FirstDueLineFeed(text, start, *maxBytes), std::string::npos) << "the last piece was due at " << start;
 }
 
-class DecompressJobTest : public testing::Test {
+class DecompressJobTest : public WindowFixture {
  protected:
   DecompressJobTest() {
     std::filesystem::create_directory(outFolder);
@@ -186,9 +187,6 @@ class DecompressJobTest : public testing::Test {
     return streams;
   }
 
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
   const std::string outFolder = dir.File("out");
   TBzip010* const window = NewForm<TBzip010>();
   std::mt19937 random{20240611};

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QMetaObject>
 
@@ -33,7 +34,7 @@ std::string Digits(const std::string& caption) {
   return digits;
 }
 
-class JobStatsTest : public testing::Test {
+class JobStatsTest : public WindowFixture {
  protected:
   ~JobStatsTest() override { window->Free(); }
 
@@ -58,9 +59,6 @@ class JobStatsTest : public testing::Test {
             window->lrTme, window->ldSpd, window->ldRat,   window->loSiz};
   }
 
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
   const std::string out = dir.File("out");
   TBzip010* const window = NewForm<TBzip010>();
   TDecompressJob job{*window};

@@ -4,9 +4,11 @@
 #include "system/rxCtlPx30.h"
 #include "system/rxCtlSx30.h"
 #include "system/xtSys30.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -59,12 +61,6 @@ void PassMessagesFor(std::chrono::milliseconds span) {
   while (std::chrono::steady_clock::now() < end) Application.ProcessMessages();
 }
 
-std::vector<std::string> Lines(TSynEdit* edit) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < edit->Lines().Count(); ++i) lines.push_back(edit->Lines().Get(i));
-  return lines;
-}
-
 std::vector<std::string> Captions(const TPopupMenu* menu) {
   std::vector<std::string> captions;
   for (int i = 0; i < menu->Count(); ++i) captions.push_back(menu->Items(i)->Caption());
@@ -80,7 +76,7 @@ std::vector<std::string> Ticked(const TPopupMenu* menu) {
 
 // The program's windows as the split search finds them: the main window first, so that it is the
 // application's main window, then the log window created into gDbg011.
-class LogWindowTest : public testing::Test {
+class LogWindowTest : public WindowFixture {
 protected:
   LogWindowTest() { Application.CreateForm(gBzip010); }
   ~LogWindowTest() override { Application.DestroyForms(); }
@@ -99,12 +95,6 @@ protected:
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(gDbg011, nullptr);
   }
-
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(LogWindowTest, ItIsCreatedHiddenAtItsDesignPlaceWithThePanelsAroundTheLog) {
@@ -312,7 +302,7 @@ TEST_F(LogWindowTest, GoAndTheTwoLabelsPassTagsThatDoNothing) {
     EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->cFil->Text(), "dir");
-    EXPECT_EQ(Lines(w->eLog), std::vector<std::string>{"kept"});
+    EXPECT_EQ(LinesOf(w->eLog->Lines()), std::vector<std::string>{"kept"});
     // The same control with the circle's tag does act: the event reaches the command dispatcher.
     c.control(w)->Tag = 991;
     c.act(w);
@@ -394,7 +384,7 @@ TEST_F(LogWindowTest, TheLogIsClearedAndAppendedLineByLineAndTakesWhatTheUserTyp
   w->eLog->setFocus();
   Type(w->eLog, ">");
   lines.Add(" 12");
-  EXPECT_EQ(Lines(w->eLog), (std::vector<std::string>{">/data/file.bz2", " 4", " 9000", " 12"}));
+  EXPECT_EQ(LinesOf(w->eLog->Lines()), (std::vector<std::string>{">/data/file.bz2", " 4", " 9000", " 12"}));
   lines.Insert(1, "inserted");
   lines.Delete(0);
   lines.Put(2, " 9001");
@@ -573,7 +563,7 @@ TEST(LineView, KeysMoveTheCaretAndEditTheLinesInPlace) {
     SCOPED_TRACE(c.name);
     LineView view(c.start);
     c.keys(view);
-    EXPECT_EQ(Lines(&view.edit), c.lines);
+    EXPECT_EQ(LinesOf(view.edit.Lines()), c.lines);
     EXPECT_EQ(view.edit.CaretLine(), c.caretLine);
     EXPECT_EQ(view.edit.CaretByte(), c.caretByte);
   }
@@ -638,7 +628,7 @@ TEST(LineView, MouseDragsShiftWithMovementKeysAndCtrlASelectAndWhatIsTypedReplac
     LineView view(c.start);
     c.act(view);
     EXPECT_EQ(view.edit.SelectedText(), c.selected);
-    EXPECT_EQ(Lines(&view.edit), c.lines.empty() ? c.start : c.lines);
+    EXPECT_EQ(LinesOf(view.edit.Lines()), c.lines.empty() ? c.start : c.lines);
     EXPECT_EQ(view.edit.CaretLine(), c.caretLine);
     EXPECT_EQ(view.edit.CaretByte(), c.caretByte);
   }
@@ -658,7 +648,7 @@ TEST(LineView, CtrlCCopiesTheSelectionToTheClipboardAndLeavesTheLines) {
   view.Keys(Qt::Key_A, 1, Qt::ControlModifier);
   view.Keys(Qt::Key_C, 1, Qt::ControlModifier);
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("/data/file.bz2\n 4\n 9\xC3\xA9" "000\n 12"));
-  EXPECT_EQ(Lines(&view.edit), (std::vector<std::string>{"/data/file.bz2", " 4", " 9\xC3\xA9" "000", " 12"}));
+  EXPECT_EQ(LinesOf(view.edit.Lines()), (std::vector<std::string>{"/data/file.bz2", " 4", " 9\xC3\xA9" "000", " 12"}));
 }
 
 // Only an X server has the primary selection; elsewhere this runs as a skip (see tests/CMakeLists.txt).

@@ -4,9 +4,11 @@
 #include "system/IniText.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -30,12 +32,6 @@ using testing::IsEmpty;
 
 namespace {
 
-std::vector<std::string> Entries(const TStrings& items) {
-  std::vector<std::string> entries;
-  for (int i = 0; i < items.Count(); ++i) entries.push_back(items.Strings(i));
-  return entries;
-}
-
 // "<prefix><first>" to "<prefix><last>", counting up or down.
 std::vector<std::string> Names(const std::string& prefix, int first, int last) {
   const int step = first <= last ? 1 : -1;
@@ -51,7 +47,7 @@ void Retype(TEdit* field, const std::string& text) {
   QTest::keyClicks(field, QString::fromStdString(text));
 }
 
-class MainWindowTest : public testing::Test {
+class MainWindowTest : public WindowFixture {
 protected:
   ~MainWindowTest() override {
     for (const QPointer<TBzip010>& w : windows_)
@@ -76,9 +72,6 @@ protected:
     EXPECT_TRUE(alive.isNull());
   }
 
-  void WriteSettings(const std::string& text) const { dir.Write("pelmora.Ini", text); }
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
-
   // The placement keys as the base window writes them for a window shown normally.
   static std::string PlacementKeys(const QRect& r) {
     return "Left=" + std::to_string(r.left()) + "\r\nTop=" + std::to_string(r.top()) +
@@ -89,10 +82,6 @@ protected:
   static QPoint CentredFor(int width, int height) {
     return {(Screen.Width() - width) / 2, (Screen.Height() - height) / 2};
   }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 
 private:
   std::vector<QPointer<TBzip010>> windows_;
@@ -110,8 +99,8 @@ TEST_F(MainWindowTest, AFirstRunWithoutSettingsShowsTheDesignedFieldsAndFormatte
   EXPECT_EQ(w->Caption(), "Pelmora - Idle");
   EXPECT_EQ(w->ciFil->Text(), "");
   EXPECT_EQ(w->coFil->Text(), "");
-  EXPECT_THAT(Entries(w->ciFil->Items()), IsEmpty());
-  EXPECT_THAT(Entries(w->coFil->Items()), IsEmpty());
+  EXPECT_THAT(LinesOf(w->ciFil->Items()), IsEmpty());
+  EXPECT_THAT(LinesOf(w->coFil->Items()), IsEmpty());
   EXPECT_EQ(w->eBeg->Text(), "63422931202");
   EXPECT_EQ(w->ldBeg->Caption(), " 63 422 931 202 b");
   EXPECT_EQ(w->eEnd->Text(), "");
@@ -207,20 +196,20 @@ TEST_F(MainWindowTest, HistoryKeepsTheTwentyFiveMostRecentAndMovesARepeatToTheTo
   w->ciFil->SetText("typed");
   TStrings& items = w->ciFil->Items();
   for (int i = 1; i <= 26; ++i) w->AddToHistory("name" + std::to_string(i), items);
-  EXPECT_EQ(Entries(items), Names("name", 26, 2));
+  EXPECT_EQ(LinesOf(items), Names("name", 26, 2));
 
   w->AddToHistory("NAME10", items);
   std::vector<std::string> expected = Names("name", 26, 2);
   expected.erase(std::find(expected.begin(), expected.end(), "name10"));
   expected.insert(expected.begin(), "name10");
-  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(LinesOf(items), expected);
 
   w->AddToHistory("", items);
   expected.insert(expected.begin(), "");
   expected.pop_back();
-  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(LinesOf(items), expected);
   EXPECT_EQ(w->ciFil->Text(), "typed") << "the history never changes the box's text";
-  EXPECT_THAT(Entries(w->coFil->Items()), IsEmpty());
+  EXPECT_THAT(LinesOf(w->coFil->Items()), IsEmpty());
 }
 
 TEST_F(MainWindowTest, ALongerHistoryFromTheFileShowsWholeUntilTheNextNewName) {
@@ -230,17 +219,17 @@ TEST_F(MainWindowTest, ALongerHistoryFromTheFileShowsWholeUntilTheNextNewName) {
   TBzip010* w = OpenWindow();
   TStrings& items = w->ciFil->Items();
   EXPECT_EQ(w->ciFil->Text(), "chosen");
-  EXPECT_EQ(Entries(items), Names("old", 0, 29));
+  EXPECT_EQ(LinesOf(items), Names("old", 0, 29));
 
   w->AddToHistory("OLD29", items);
   std::vector<std::string> expected = Names("old", 0, 28);
   expected.insert(expected.begin(), "old29");
-  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(LinesOf(items), expected);
 
   w->AddToHistory("new", items);
   expected.insert(expected.begin(), "new");
   expected.resize(25);
-  EXPECT_EQ(Entries(items), expected);
+  EXPECT_EQ(LinesOf(items), expected);
   EXPECT_EQ(w->ciFil->Text(), "chosen");
 }
 
@@ -271,9 +260,9 @@ TEST_F(MainWindowTest, ACloseWritesTheFieldsAfterThePlacementAndTheNextWindowRea
 
   TBzip010* second = OpenWindow();
   EXPECT_EQ(second->ciFil->Text(), "in.bz2");
-  EXPECT_THAT(Entries(second->ciFil->Items()), ElementsAre("in.bz2", "old.bz2"));
+  EXPECT_THAT(LinesOf(second->ciFil->Items()), ElementsAre("in.bz2", "old.bz2"));
   EXPECT_EQ(second->coFil->Text(), "out");
-  EXPECT_THAT(Entries(second->coFil->Items()), IsEmpty()) << "the list ends at its first empty entry";
+  EXPECT_THAT(LinesOf(second->coFil->Items()), IsEmpty()) << "the list ends at its first empty entry";
   EXPECT_EQ(second->eBeg->Text(), "$FF");
   EXPECT_EQ(second->ldBeg->Caption(), "    255 b");
   EXPECT_EQ(second->eEnd->Text(), "12x");
@@ -299,7 +288,7 @@ TEST_F(MainWindowTest, AStoredNameWithASemicolonReadsBackCutThere) {
   CloseWindow(first);
   TBzip010* second = OpenWindow();
   EXPECT_EQ(second->ciFil->Text(), "in");
-  EXPECT_THAT(Entries(second->ciFil->Items()), ElementsAre("old"));
+  EXPECT_THAT(LinesOf(second->ciFil->Items()), ElementsAre("old"));
 }
 
 // The fields and histories as a close writes them, and the sections of others around them.
@@ -316,7 +305,7 @@ TEST_F(MainWindowTest, ABadPlacementValueIsReportedAndTheCloseWritesBackTheStore
   ASSERT_EQ(machine.boxes.size(), 1u);
   EXPECT_EQ(machine.boxes[0].text, "'abc' is not a valid integer value.");
   EXPECT_EQ(w->ciFil->Text(), "/data/in.bz2");
-  EXPECT_THAT(Entries(w->ciFil->Items()), ElementsAre("/data/in.bz2", "/data/old.bz2"));
+  EXPECT_THAT(LinesOf(w->ciFil->Items()), ElementsAre("/data/in.bz2", "/data/old.bz2"));
   EXPECT_EQ(w->eSiz->Text(), "1000");
   EXPECT_FALSE(w->cbEOS->Checked());
   const std::string keys = PlacementKeys(w->NormalRect());
@@ -371,14 +360,14 @@ TEST_F(MainWindowTest, ALatin1FileNameKeepsItsBytesThroughDecompAndTheSettings) 
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].name.substr(0, 5), "caf\xE9_");
   EXPECT_EQ(pieces[0].bytes, "one line\n");
-  EXPECT_THAT(Entries(w->ciFil->Items()), ElementsAre(input));
+  EXPECT_THAT(LinesOf(w->ciFil->Items()), ElementsAre(input));
   CloseWindow(w);
   const std::string settings = Settings();
   EXPECT_THAT(settings, testing::HasSubstr("\r\nciFil=" + input + "\r\nciFil#0=" + input + "\r\n"));
 
   TBzip010* again = OpenWindow();
   EXPECT_EQ(again->ciFil->Text(), input);
-  EXPECT_THAT(Entries(again->ciFil->Items()), ElementsAre(input));
+  EXPECT_THAT(LinesOf(again->ciFil->Items()), ElementsAre(input));
   CloseWindow(again);
   EXPECT_EQ(Settings(), settings) << "a plain open and close changes no byte";
   EXPECT_THAT(machine.boxes, IsEmpty());
@@ -425,7 +414,7 @@ TEST_F(MainWindowTest, TheBrowseButtonsStartAtTheBoxTextAndReplaceItOnlyWhenConf
         EXPECT_THAT(machine.openFileStarts, ElementsAre("start name"));
         EXPECT_EQ(box->Text(), answer ? *answer : "start name");
         EXPECT_EQ(other->Text(), "other");
-        EXPECT_THAT(Entries(box->Items()), IsEmpty()) << "browsing adds nothing to the history";
+        EXPECT_THAT(LinesOf(box->Items()), IsEmpty()) << "browsing adds nothing to the history";
       }
     }
   }
@@ -456,7 +445,7 @@ TEST_F(MainWindowTest, WhileBusyDecompAndSplitsOnlyAskWhetherToCancel) {
       EXPECT_EQ(w->CancelRequested(), c.cancels);
       // Nothing started: no status text, no history entry, no other caption, still busy.
       EXPECT_EQ(w->lInfo->Caption(), "");
-      EXPECT_THAT(Entries(w->ciFil->Items()), IsEmpty());
+      EXPECT_THAT(LinesOf(w->ciFil->Items()), IsEmpty());
       EXPECT_EQ(w->Caption(), "Pelmora - Idle");
       EXPECT_TRUE(w->bBusy);
       w->bBusy = false;

@@ -5,9 +5,11 @@
 #include "platform/rtl/Format.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <unistd.h>
 
@@ -36,9 +38,6 @@
 
 namespace {
 
-// The block signature, 31 41 59 26 53 59, as text.
-const std::string kSignature = "1AY&SY";
-
 // Every position at which the signature begins, by a plain scan of the whole text.
 std::vector<std::int64_t> PlainScan(const std::string& bytes) {
   std::vector<std::int64_t> found;
@@ -52,13 +51,6 @@ std::vector<std::string> Log(const std::string& name, const std::vector<std::int
   std::vector<std::string> lines{name};
   for (const std::int64_t position : positions) lines.push_back(" " + std::to_string(position));
   return lines;
-}
-
-// `size` bytes of 'x' with the signature at each of `at`.
-std::string Planted(std::size_t size, const std::vector<std::size_t>& at) {
-  std::string bytes(size, 'x');
-  for (const std::size_t position : at) bytes.replace(position, kSignature.size(), kSignature);
-  return bytes;
 }
 
 // Text that compresses to blocks of chance bytes: random words.
@@ -75,7 +67,7 @@ std::string PositionAfter(std::int64_t hit) {
 
 // The program's windows as a run has them: the main window is the application's main form, and the
 // log window comes and goes in gDbg011.
-class SplitSearchTest : public testing::Test {
+class SplitSearchTest : public WindowFixture {
 protected:
   SplitSearchTest() { Application.CreateForm(gBzip010); }
   ~SplitSearchTest() override { Application.DestroyForms(); }
@@ -91,11 +83,8 @@ protected:
   }
 
   static std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    if (!gDbg011) return lines;
-    TStrings& log = gDbg011->eLog->Lines();
-    for (int i = 0; i < log.Count(); ++i) lines.push_back(log.Strings(i));
-    return lines;
+    if (!gDbg011) return {};
+    return LinesOf(gDbg011->eLog->Lines());
   }
 
   // Runs action during the next message pass, as a click from the user would.
@@ -107,10 +96,6 @@ protected:
     EXPECT_EQ(gBzip010->Caption(), "Pelmora - Idle");
     EXPECT_FALSE(gBzip010->bBusy);
   }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(SplitSearchTest, ListsExactlyThePositionsOfAPlainScan) {

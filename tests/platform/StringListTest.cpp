@@ -1,10 +1,11 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/FileSizeCap.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -20,33 +21,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines LinesOf(const TStrings& list) {
-  Lines lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
-}
-
 void Fill(TStrings& list, const Lines& lines) {
   list.Clear();
   for (const std::string& line : lines) list.Add(line);
-}
-
-// The names in a folder, sorted.
-Lines FolderEntries(const std::string& folder) {
-  Lines names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-template <typename Error, typename Call>
-std::string ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 // ---- Text ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
 #include <clocale>
@@ -18,16 +19,6 @@
 #include "tests/support/FormatSettingsGuard.h"
 
 namespace {
-
-template <typename Call>
-std::string ConvertErrorOf(Call call) {
-  try {
-    call();
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 TDateTime DateOf(int year, int month, int day) {
   TDateTime date = 0;
@@ -84,9 +75,9 @@ TEST(StrToInt, RejectsWhatIsNotAnInteger) {
 }
 
 TEST(StrToInt, ErrorQuotesTheText) {
-  EXPECT_EQ(ConvertErrorOf([] { StrToInt("12 ; note"); }), "'12 ; note' is not a valid integer value");
-  EXPECT_EQ(ConvertErrorOf([] { StrToInt(""); }), "'' is not a valid integer value");
-  EXPECT_EQ(ConvertErrorOf([] { StrToInt64("x"); }), "'x' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { StrToInt("12 ; note"); }), "'12 ; note' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { StrToInt(""); }), "'' is not a valid integer value");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { StrToInt64("x"); }), "'x' is not a valid integer value");
 }
 
 TEST(StrToInt64, ReachesBeyondThirtyTwoBits) {
@@ -140,8 +131,8 @@ TEST(StrToFloat, RejectsWhatIsNotANumber) {
     EXPECT_THROW(StrToFloat(text), EConvertError);
     EXPECT_THROW(StrToCurr(text), EConvertError);
   }
-  EXPECT_EQ(ConvertErrorOf([] { StrToFloat("1,5"); }), "'1,5' is not a valid floating point value");
-  EXPECT_EQ(ConvertErrorOf([] { StrToCurr(" x "); }), "' x ' is not a valid floating point value");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { StrToFloat("1,5"); }), "'1,5' is not a valid floating point value");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { StrToCurr(" x "); }), "' x ' is not a valid floating point value");
 }
 
 TEST(StrToCurr, KeepsTheAmountTimesTenThousand) {
@@ -292,7 +283,7 @@ TEST(StrToDate, RejectsWhatIsNotADate) {
     SCOPED_TRACE("'" + text + "'");
     EXPECT_THROW(StrToDate(text), EConvertError);
   }
-  EXPECT_EQ(ConvertErrorOf([] { StrToDate("31/12/2024"); }), "'31/12/2024' is not a valid date");
+  EXPECT_EQ(ErrorOf<EConvertError>([] { StrToDate("31/12/2024"); }), "'31/12/2024' is not a valid date");
 }
 
 // ---- Process locale ----------------------------------------------------------------------------

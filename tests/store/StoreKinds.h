@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/xoStr31.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 #include <vector>
 
 using Lines = std::vector<std::string>;
-
-inline Lines LinesOf(const THdStrings& store) {
-  Lines lines;
-  for (int i = 0; i < store.Count(); ++i) lines.push_back(store.Get(i));
-  return lines;
-}
 
 // The bytes the store holds as text.
 inline std::string StoredText(const THdStrings& store) {

@@ -154,13 +154,6 @@ const Fields kOwnFields = {
     {"ExcludeFromTotals", "thumbs.db"},
 };
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Makes a folder the working folder for the rest of a scope.
 class WorkingFolder {
 public:

@@ -1,5 +1,6 @@
-// bzip2 data for the decompression tests: compressing with libbz2, the library's own decoding as
-// the reference output, and the output pieces of a job read back in name order.
+// bzip2 data for the decompression and search tests: compressing with libbz2, the library's own
+// decoding as the reference output, planted block signatures, and the output pieces of a job read
+// back in name order.
 #pragma once
 
 #include <bzlib.h>
@@ -21,6 +22,16 @@ inline std::string Bzip2(const std::string& text, int blockSize = 9) {
   if (rc != BZ_OK) throw std::runtime_error("BZ2_bzBuffToBuffCompress failed");
   data.resize(size);
   return data;
+}
+
+// The block signature, 31 41 59 26 53 59, as text.
+inline const std::string kSignature = "1AY&SY";
+
+// `size` bytes of 'x' with the signature at each of `at`.
+inline std::string Planted(std::size_t size, const std::vector<std::size_t>& at) {
+  std::string bytes(size, 'x');
+  for (const std::size_t position : at) bytes.replace(position, kSignature.size(), kSignature);
+  return bytes;
 }
 
 // What the library decodes from data, stream after stream, as far as it gets before an error or

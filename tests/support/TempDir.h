@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -20,3 +21,6 @@ public:
 private:
   std::string path_;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);

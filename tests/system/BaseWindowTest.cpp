@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <sys/stat.h>
 
@@ -80,7 +81,7 @@ private:
 const QRect kStored(100, 120, 300, 200);
 const std::string kStoredSection = "[Probe]\r\nLeft=100\r\nTop=120\r\nRight=400\r\nBottom=320\r\ncFil=stored\r\n";
 
-class BaseWindowTest : public testing::Test {
+class BaseWindowTest : public WindowFixture {
 protected:
   BaseWindowTest() { gProbe = nullptr; }
   ~BaseWindowTest() override {
@@ -96,17 +97,11 @@ protected:
     return w;
   }
 
-  void WriteSettings(const std::string& text) const { dir.Write("pelmora.Ini", text); }
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
   bool SettingsSaved() const { return Settings().find("Show=") != std::string::npos; }
 
   static void ExpectSendersAreTheWindow(const TProbe& w) {
     for (TObject* sender : w.senders) EXPECT_EQ(sender, static_cast<const TObject*>(&w));
   }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 
 private:
   std::vector<QPointer<TProbe>> windows_;

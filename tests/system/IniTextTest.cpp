@@ -1,5 +1,7 @@
 #include "system/IniText.h"
 
+#include "tests/support/ErrorOf.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +21,6 @@ TStringList ListOf(const Lines& lines) {
   TStringList list;
   for (const std::string& line : lines) list.Add(line);
   return list;
-}
-
-Lines LinesOf(const TStrings& list) {
-  Lines lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Get(i));
-  return lines;
 }
 
 struct Found {
@@ -49,12 +45,7 @@ Variant ReadValueText(const std::string& valueText, Variant defaultValue, std::i
 }
 
 std::string ConversionError(const std::string& valueText, std::int32_t varType, std::uint8_t flags = 0) {
-  try {
-    ReadValueText(valueText, Variant(), varType, flags);
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return "(no error)";
+  return ErrorOf<EConvertError>([&] { ReadValueText(valueText, Variant(), varType, flags); });
 }
 
 std::vector<std::pair<std::string, long>> EntriesOf(const TStrings& items) {

@@ -4,9 +4,11 @@
 #include "system/IniText.h"
 #include "system/xtSys30.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/LinesOf.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowFixture.h"
 
 #include <sys/stat.h>
 
@@ -46,13 +48,7 @@ std::string EdgeKeys(const Edges& e) {
          std::to_string(e.right) + "\r\nBottom=" + std::to_string(e.bottom) + "\r\n";
 }
 
-std::vector<std::string> Lines(const TStrings& list) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
-  return lines;
-}
-
-class PlacementTest : public testing::Test {
+class PlacementTest : public WindowFixture {
 protected:
   // A hidden sizeable window named `name`, its normal rectangle at `at`.
   static FormPtr Window(const std::string& name, Edges at = {100, 120, 400, 320}) {
@@ -61,13 +57,6 @@ protected:
     form->SetNormalRect(QRect(at.left, at.top, at.right - at.left, at.bottom - at.top));
     return form;
   }
-
-  void WriteSettings(const std::string& text) const { dir.Write("pelmora.Ini", text); }
-  std::string Settings() const { return dir.Read("pelmora.Ini"); }
-
-  ScriptedMachine machine;
-  SettingsFileScope settings;
-  const TempDir& dir = settings.Dir();
 };
 
 TEST_F(PlacementTest, StoredEdgesArePulledBackToFivePixelsOnTheDesktopKeepingTheSize) {
@@ -191,12 +180,12 @@ TEST_F(PlacementTest, ANullWindowOnlyReloadsTheList) {
   WriteSettings("[A]\r\nk=1\r\n");
   RestoreFormPlacement(nullptr);
   ASSERT_NE(SettingsList, nullptr);
-  EXPECT_THAT(Lines(*SettingsList), testing::ElementsAre("[A]", "k=1"));
+  EXPECT_THAT(LinesOf(*SettingsList), testing::ElementsAre("[A]", "k=1"));
 
   SettingsList->Add("written, not saved");
   WriteSettings("[B]\r\n");
   RestoreFormPlacement(nullptr);
-  EXPECT_THAT(Lines(*SettingsList), testing::ElementsAre("[B]"));
+  EXPECT_THAT(LinesOf(*SettingsList), testing::ElementsAre("[B]"));
   EXPECT_EQ(Settings(), "[B]\r\n");
 }
 
@@ -375,7 +364,7 @@ TEST_F(PlacementTest, ASaveThatFailsIsIgnored) {
     AppIniFile = c.file;
     EXPECT_NO_THROW(SaveFormPlacement(form.get(), true));
     EXPECT_NO_THROW(SaveSettingsList());
-    EXPECT_EQ(Lines(*SettingsList).front(), "[Probe]");
+    EXPECT_EQ(LinesOf(*SettingsList).front(), "[Probe]");
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.Ini")));
