@@ -28,13 +28,6 @@ namespace {
 const std::string kOld = "old\r\ntext";
 const std::string kNew = "first\r\nsecond\r\n";
 
-std::vector<std::string> FolderEntries(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool Opens(const std::string& path, std::uint16_t mode) {
   try {
     TFileStream stream(path, mode);
@@ -163,7 +156,7 @@ TEST_F(StoreFileTest, AFailedOpenKeepsTheCurrentText) {
       SCOPED_TRACE(testing::Message() << c.what << ", kind " << kind);
       auto store = Attached(kind);
       const std::string tempFile = store->GetPath(2);
-      const std::vector<std::string> entries = FolderEntries(dir);
+      const std::vector<std::string> entries = FolderEntries(dir.Path());
       bool opened = true;
       {
         std::optional<OrdinaryUser> user;
@@ -178,7 +171,7 @@ TEST_F(StoreFileTest, AFailedOpenKeepsTheCurrentText) {
       EXPECT_EQ(store->GetPath(2), tempFile);
       EXPECT_EQ(StoredText(*store), kOld);
       EXPECT_EQ(std::filesystem::file_size(big), 2147483648ULL);
-      EXPECT_EQ(FolderEntries(dir), entries) << "no temporary file left behind";
+      EXPECT_EQ(FolderEntries(dir.Path()), entries) << "no temporary file left behind";
     }
   }
   machine.boxes.clear();
@@ -330,7 +323,7 @@ TEST_F(StoreFileTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(saved);
     ASSERT_EQ(machine.boxes.size(), exists ? 2u : 1u);
     ExpectBox(machine.boxes.size() - 1, "Copy to" + target + "failed", "HdStrings - Save", 0x2000);
-    EXPECT_EQ(FolderEntries(dir), exists ? std::vector<std::string>{"target.txt"} : std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(dir.Path()), exists ? std::vector<std::string>{"target.txt"} : std::vector<std::string>{});
     if (exists) {
       EXPECT_EQ(dir.Read("target.txt"), kOld);
     }
