@@ -17,6 +17,9 @@ namespace {
 // label it changes at each step would otherwise repaint hundreds of times a second.
 constexpr int kPaintIntervalMs = 20;
 
+// The box text for an exception that carries no message of its own.
+const char* const kUnknownError = "Unknown error";
+
 }  // namespace
 
 TApplication Application;
@@ -30,9 +33,17 @@ void TApplication::Run() {
   if (mainForm_) mainForm_->Show();
   while (!terminated_ && mainForm_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   DestroyForms();
+  ThrowPendingHalt();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ThrowPendingHalt();
+}
+
+void TApplication::ThrowPendingHalt() const {
+  if (pendingHalt_) throw *pendingHalt_;
+}
 
 std::string TApplication::Title() const {
   if (titleSet_) return title_;
@@ -60,8 +71,14 @@ void TApplication::HandleException(const std::string& message) {
 void TApplication::Guarded(const std::function<void()>& f) {
   try {
     f();
+  } catch (const ProgramHalt& halt) {
+    // Unwinding through Qt is undefined, so the halt waits for Run (or the next ProcessMessages).
+    if (!pendingHalt_) pendingHalt_ = halt;
+    Terminate();
   } catch (const std::exception& error) {
     HandleException(error);
+  } catch (...) {
+    HandleException(kUnknownError);
   }
 }
 
@@ -117,11 +134,7 @@ void TForm::BeforeDestruction() {
 }
 
 void TForm::Free() {
-  try {
-    BeforeDestruction();
-  } catch (const std::exception& error) {
-    Application.HandleException(error);
-  }
+  Application.Guarded([this] { BeforeDestruction(); });
   delete this;
 }
 

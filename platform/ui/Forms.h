@@ -1,7 +1,8 @@
 // The class library's window life on Qt Widgets: the application object with its message loop and
 // default exception box, the screen, and TForm with the showing, activation, close and destruction
 // steps that the system's windows override. Every entry from Qt into a form is guarded, so an
-// exception from the system's code ends in the exception box instead of unwinding through Qt.
+// exception from the system's code, of any type, ends in the exception box instead of unwinding
+// through Qt; a Halt there ends the program once control is back in Run.
 #pragma once
 
 #include "platform/rtl/Classes.h"
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,9 @@ public:
   void CreateForm(T*& variable);
   // Shows the main window and runs the message loop until Terminate, then destroys the forms
   // still there, newest first.
+  // Rethrows a Halt that a handler called, once the forms are destroyed.
   void Run();
+  // Rethrows a Halt that a handler called meanwhile, so the work that passes messages ends too.
   void ProcessMessages();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
@@ -60,7 +64,8 @@ public:
   // The default exception box: the message with a full stop added, an OK button, the title as caption.
   void HandleException(const std::exception& error);
   void HandleException(const std::string& message);
-  // Runs f; an exception it throws goes to HandleException.
+  // Runs f; whatever it throws goes to HandleException (an exception of no std::exception type with
+  // a generic text), except a ProgramHalt, which terminates the application and is kept for Run.
   void Guarded(const std::function<void()>& f);
 
   // Forms register themselves at construction and leave at destruction.
@@ -72,9 +77,12 @@ public:
 private:
   void Adopt(TForm* form);
 
+  void ThrowPendingHalt() const;
+
   std::string title_;
   bool titleSet_ = false;
   bool terminated_ = false;
+  std::optional<ProgramHalt> pendingHalt_;
   TForm* mainForm_ = nullptr;
   std::vector<TForm*> forms_;
 };
