@@ -217,20 +217,12 @@ void TForm::SetOuterSize(int width, int height) {
   resize(std::max(width - FrameWidth(), 0), std::max(height - FrameHeight(), 0));
 }
 
-void TForm::SetMinimumOuterWidth(int width) { setMinimumWidth(std::max(width - FrameWidth(), 0)); }
-
-void TForm::AnchorRight(QWidget* child) { anchors_.push_back({child, false, width() - child->geometry().right() - 1}); }
-
-void TForm::StretchWidth(QWidget* child) { anchors_.push_back({child, true, width() - child->geometry().right() - 1}); }
-
-void TForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  for (const Anchor& a : anchors_) {
-    const QRect g = a.child->geometry();
-    if (a.stretch) a.child->setGeometry(g.left(), g.top(), std::max(width() - a.rightGap - g.left(), 0), g.height());
-    else a.child->move(width() - a.rightGap - g.width(), g.top());
-  }
+void TForm::SetOuterBounds(int left, int top, int width, int height) {
+  move(left, top);
+  SetOuterSize(width, height);
 }
+
+void TForm::SetMinimumOuterWidth(int width) { setMinimumWidth(std::max(width - FrameWidth(), 0)); }
 
 std::vector<TForm*> TForm::MDIChildList() const {
   std::vector<TForm*> children;

@@ -27,7 +27,6 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TPosition { poDesigned, poScreenCenter };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
@@ -132,13 +131,17 @@ public:
   int MDIChildCount() const { return static_cast<int>(MDIChildList().size()); }
   TForm* MDIChildren(int index) const { return MDIChildList().at(index); }
   // The outer size: the client area with the frame that the placement keys count in.
-  int Width() const { return width() + FrameWidth(); }
-  int Height() const { return height() + FrameHeight(); }
+  int Width() const { return QWidget::width() + FrameWidth(); }
+  int Height() const { return QWidget::height() + FrameHeight(); }
+  // The client area, where the controls are placed.
+  int ClientWidth() const { return QWidget::width(); }
+  int ClientHeight() const { return QWidget::height(); }
+  // Qt's width() and height() are the client size; on a form say which size is meant.
+  int width() const = delete;
+  int height() const = delete;
   void SetOuterSize(int width, int height);
+  void SetOuterBounds(int left, int top, int width, int height);
   void SetMinimumOuterWidth(int width);
-  // Keeps a child at its distance from the right edge, or stretches it with the window's width.
-  void AnchorRight(QWidget* child);
-  void StretchWidth(QWidget* child);
   // The normal rectangle, and the minimized and maximized positions, as the placement calls see them.
   QRect NormalRect() const;
   void SetNormalRect(const QRect& rect);
@@ -158,16 +161,10 @@ protected:
 
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   bool event(QEvent* event) override;
 
 private:
-  struct Anchor {
-    QWidget* child;
-    bool stretch;
-    int rightGap;
-  };
   void ShowInState();
   // Whether a paint request comes too soon after the last paint; it is then put off to the next slot.
   bool DeferPaint();
@@ -176,7 +173,6 @@ private:
   int FrameWidth() const { return BorderStyle == bsNone ? 0 : 8; }
   int FrameHeight() const { return BorderStyle == bsNone ? 0 : 27; }
 
-  std::vector<Anchor> anchors_;
   QRect normalRect_;  // the normal rectangle while the window shows minimized or maximized
 
   bool shownBefore_ = false;
