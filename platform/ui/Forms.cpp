@@ -20,6 +20,12 @@ constexpr int kPaintIntervalMs = 20;
 // The box text for an exception that carries no message of its own.
 const char* const kUnknownError = "Unknown error";
 
+// The offscreen and minimal platforms keep no stack of windows, so they cannot raise one.
+bool PlatformRaisesWindows() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 }  // namespace
 
 TApplication Application;
@@ -144,7 +150,7 @@ void TForm::Release() {
 
 void TForm::Show() {
   if (isVisible()) {
-    raise();
+    if (PlatformRaisesWindows()) raise();
     activateWindow();
     return;
   }

@@ -60,6 +60,24 @@ TEST(Forms, DoShowRunsWhileInvisibleAndBeforeTheCentringOfTheFirstShowingOnly) {
   form->Free();
 }
 
+std::vector<std::string> gWarnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) gWarnings.push_back(FromQt(message));
+}
+
+TEST(Forms, ShowingAVisibleFormRaisesItOnlyWhereThePlatformCan) {
+  TForm* form = NewForm<TForm>();
+  form->Show();
+  gWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+  form->Show();
+  qInstallMessageHandler(previous);
+  EXPECT_THAT(gWarnings, testing::IsEmpty()) << "the offscreen platform has no window stack";
+  EXPECT_TRUE(form->isVisible());
+  form->Free();
+}
+
 TEST(Forms, AnErrorInDoShowGoesToTheExceptionBoxAndTheWindowStillShows) {
   ScriptedMachine machine;
   ShowProbe* form = NewForm<ShowProbe>();
