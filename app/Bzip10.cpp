@@ -25,8 +25,6 @@ const char* const kGigabytePattern = "### ##0.00# ";
 constexpr int kHistoryLength = 25;
 constexpr std::int64_t kCurrencyLimit = 922337203685477;
 
-constexpr TColor kFieldBack = RGB(0xE7, 0xEB, 0xEB);
-
 // Megabytes as gigabytes, as a fixed-point amount (rounded to its four decimals, half to even).
 Currency MegabytesAsGigabytes(std::int64_t megabytes) {
   const __int128 scaled = static_cast<__int128>(megabytes) * Currency::Scale;
@@ -53,6 +51,21 @@ bool ReadNumberField(const TEdit* field, TLabel* label, std::int64_t limit, std:
   return number <= limit && number >= -limit;
 }
 
+}  // namespace
+
+TBzip010::TBzip010() {
+  Name = "Bzip010";
+  CreateControls();
+  OnCreate = [this](TObject* sender) { FormCreate(sender); };
+}
+
+// The dialog is no widget of the window, so the window does not free it by itself.
+TBzip010::~TBzip010() { delete dgOpen; }
+
+namespace {
+
+constexpr TColor kFieldBack = RGB(0xE7, 0xEB, 0xEB);
+
 // A label that shows a value, its text centred from top to bottom.
 TLabel* NewValueLabel(TForm* parent, int left, int top, int width, int height, TAlignment alignment, TColor color,
                       TColor background, const char* hint, const char* caption = "") {
@@ -67,15 +80,6 @@ TLabel* NewValueLabel(TForm* parent, int left, int top, int width, int height, T
 }
 
 }  // namespace
-
-TBzip010::TBzip010() {
-  Name = "Bzip010";
-  CreateControls();
-  OnCreate = [this](TObject* sender) { FormCreate(sender); };
-}
-
-// The dialog is no widget of the window, so the window does not free it by itself.
-TBzip010::~TBzip010() { delete dgOpen; }
 
 void TBzip010::CreateControls() {
   Position = poScreenCenter;
