@@ -103,7 +103,20 @@ TEST(HandlerExceptions, WhatADestructionHandlerThrowsIsShownAndTheFormIsStillFre
   }
 }
 
-// Leaves the application terminated: each test case runs as its own process.
+// Clicks the button once the loop runs; the exit code of the Halt that Run throws, or -1 when Run
+// returns (a guard ends a loop that hangs).
+int ExitCodeOfRunClicking(TButton* button) {
+  QTimer::singleShot(0, button, [button] { button->click(); });
+  QTimer::singleShot(5000, [] { Application.Terminate(); });
+  try {
+    Application.Run();
+  } catch (const ProgramHalt& halt) {
+    return halt.exitCode;
+  }
+  return -1;
+}
+
+// These leave the application terminated: each test case runs as its own process.
 TEST(HandlerExceptions, AHaltInAClickEndsRunWithItsExitCodeAfterTheFormsAreFreed) {
   ScriptedMachine machine;
   TForm* main = nullptr;
@@ -112,16 +125,7 @@ TEST(HandlerExceptions, AHaltInAClickEndsRunWithItsExitCodeAfterTheFormsAreFreed
   main->OnDestroy = [&destroyed](TObject*) { destroyed = true; };
   auto* button = new TButton(main);
   button->OnClick = [](TObject*) { Halt(5); };
-  QTimer::singleShot(0, button, [button] { button->click(); });
-  QTimer::singleShot(5000, [] { Application.Terminate(); });
-
-  int exitCode = -1;
-  try {
-    Application.Run();
-  } catch (const ProgramHalt& halt) {
-    exitCode = halt.exitCode;
-  }
-  EXPECT_EQ(exitCode, 5);
+  EXPECT_EQ(ExitCodeOfRunClicking(button), 5);
   EXPECT_TRUE(destroyed);
   EXPECT_TRUE(Application.Forms().empty());
   EXPECT_TRUE(machine.boxes.empty());
@@ -144,16 +148,7 @@ TEST(HandlerExceptions, AHaltWhileAClickPassesMessagesEndsThatClickToo) {
       if (Application.Terminated()) ++passesAfterHalt;
     }
   };
-  QTimer::singleShot(0, job, [job] { job->click(); });
-  QTimer::singleShot(5000, [] { Application.Terminate(); });
-
-  int exitCode = -1;
-  try {
-    Application.Run();
-  } catch (const ProgramHalt& error) {
-    exitCode = error.exitCode;
-  }
-  EXPECT_EQ(exitCode, 4);
+  EXPECT_EQ(ExitCodeOfRunClicking(job), 4);
   EXPECT_LT(passes, 1000);
   EXPECT_EQ(passesAfterHalt, 0);
   EXPECT_TRUE(machine.boxes.empty());
