@@ -3,11 +3,10 @@
 #include "app/DecompressJob.h"
 #include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/Align.h"
 #include "system/IniText.h"
 #include "system/MsgBox.h"
 #include "system/xtSys30.h"
-
-#include <QColor>
 
 TBzip010* gBzip010 = nullptr;
 
@@ -25,9 +24,6 @@ const char* const kPositionPattern = "### ### ### ### ##0 b";
 const char* const kGigabytePattern = "### ##0.00# ";
 constexpr int kHistoryLength = 25;
 constexpr std::int64_t kCurrencyLimit = 922337203685477;
-
-const QColor kNavy(0x00, 0x00, 0x80), kMaroon(0x80, 0x00, 0x00), kOlive(0x80, 0x80, 0x00),
-    kGreen(0x00, 0x80, 0x00), kGrey(0x80, 0x80, 0x80), kBlue(0x00, 0x00, 0xFF), kNone;
 
 // Megabytes as gigabytes, as a fixed-point amount (rounded to its four decimals, half to even).
 Currency MegabytesAsGigabytes(std::int64_t megabytes) {
@@ -66,165 +62,180 @@ TBzip010::TBzip010() {
 // The dialog is no widget of the window, so the window does not free it by itself.
 TBzip010::~TBzip010() { delete dgOpen; }
 
+namespace {
+
+constexpr TColor kFieldBack = RGB(0xE7, 0xEB, 0xEB);
+
+// A label that shows a value, its text centred from top to bottom.
+TLabel* NewValueLabel(TForm* parent, int left, int top, int width, int height, TAlignment alignment, TColor color,
+                      TColor background, const char* hint, const char* caption = "") {
+  auto* c = new TLabel(parent);
+  c->SetCaption(caption);
+  ::SetBounds(c, left, top, width, height);
+  c->SetAlignment(alignment);
+  c->SetLayout(tlCenter);
+  SetColors(c, color, background);
+  SetHint(c, hint);
+  return c;
+}
+
+}  // namespace
+
 void TBzip010::CreateControls() {
   Position = poScreenCenter;
   SetOuterSize(360, 421);
   SetMinimumOuterWidth(360);
-  QFont font("Tahoma");
-  font.setPixelSize(13);
-  setFont(font);
-  SetColors(this, Qt::black, QColor(0xC7, 0xD6, 0xCF));
-  const QColor fieldBack(0xE7, 0xEB, 0xEB);
+  SetColors(this, clBlack, RGB(0xC7, 0xD6, 0xCF));
 
-  const auto label = [this](const char* caption, int l, int t, int w, int h, const QColor& text = QColor(),
-                            const QColor& back = QColor()) {
-    auto* c = new TLabel(this);
-    c->SetCaption(caption);
-    ::SetBounds(c, l, t, w, h);
-    c->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetColors(c, text, back);
-    return c;
-  };
-  // A value label: text vertically centred.
-  const auto value = [this](int l, int t, int w, int h, Qt::Alignment align, const QColor& text,
-                            const QColor& back, const char* hint, const char* caption = "") {
-    auto* c = new TLabel(this);
-    c->SetCaption(caption);
-    ::SetBounds(c, l, t, w, h);
-    c->setAlignment(align | Qt::AlignVCenter);
-    SetColors(c, text, back);
-    SetHint(c, hint);
-    return c;
-  };
-  const auto combo = [this, &fieldBack](int l, int t) {
+  CreateFileRows();
+  CreateNumberFields();
+  CreateJobControls();
+  dgOpen = new TOpenDialog;
+  CreateCaptions();
+  CreateValueLabels();
+  SetTabOrder({ciFil, coFil, eBeg, bsRun01, eEnd, eSiz, cbEOS, cbPrg, cbData, pBar, cbShw1, Button1});
+}
+
+// The status line, then per file a name box with its history and a browse button.
+void TBzip010::CreateFileRows() {
+  lInfo = NewValueLabel(this, 0, 0, 352, 16, taLeftJustify, clDefault, clWindow, "");
+  StretchWithParent(lInfo);
+  const auto fileBox = [this](int top) {
     auto* c = new TComboBox(this);
-    ::SetBounds(c, l, t, 242, 24);
-    SetColors(c, QColor(), fieldBack);
-    StretchWidth(c);
+    ::SetBounds(c, 80, top, 242, 24);
+    SetColors(c, clDefault, kFieldBack);
+    StretchWithParent(c);
+    c->OnChange = [this](TObject* s) { btnCmd_Click(s); };
     return c;
   };
-  const auto edit = [this, &fieldBack](int tag, int l, int t, int w, int h, const char* text, const char* hint) {
-    auto* c = new TEdit(this);
-    c->Tag = tag;
-    c->SetBounds(l, t, w, h);
-    c->SetText(text);
-    c->setFrame(false);
-    SetColors(c, QColor(), fieldBack);
-    SetHint(c, hint);
-    c->OnExit = [this](TObject* s) { eSiz_Exit(s); };
-    c->OnKeyUp = [this](TObject* s, std::uint16_t& key, Qt::KeyboardModifiers shift) { eSiz_KeyDown(s, key, shift); };
-    return c;
-  };
-  const auto speedButton = [this](int tag, int l, int t, int w, int h) {
+  const auto browseButton = [this](int tag, int top, int height) {
     auto* c = new TSpeedButton(this);
     c->Tag = tag;
-    c->setText("...");
-    ::SetBounds(c, l, t, w, h);
-    c->setFocusPolicy(Qt::NoFocus);
+    c->SetCaption("...");
+    ::SetBounds(c, 328, top, 20, height);
     c->OnClick = [this](TObject* s) { btnCmd_Click(s); };
     AnchorRight(c);
     return c;
   };
-  const auto check = [this](const char* caption, int l, int t, int w, int h, int fontPixels, const char* hint) {
-    auto* c = new TCheckBox(this);
-    c->setText(caption);
-    ::SetBounds(c, l, t, w, h);
-    c->SetChecked(true);
-    if (fontPixels) SetFontPixels(c, fontPixels);
+  ciFil = fileBox(20);
+  sbUncomp = browseButton(21, 20, 22);
+  coFil = fileBox(48);
+  sbComp = browseButton(22, 48, 24);
+}
+
+// Begin, End and Max size: borderless edits whose labels follow every keystroke.
+void TBzip010::CreateNumberFields() {
+  const auto numberField = [this](int tag, int top, int width, const char* text, const char* hint) {
+    auto* c = new TEdit(this);
+    c->Tag = tag;
+    c->SetBounds(84, top, width, 18);
+    c->SetText(text);
+    c->SetBorderStyle(bsNone);
+    SetColors(c, clDefault, kFieldBack);
     SetHint(c, hint);
+    c->OnExit = [this](TObject* s) { eSiz_Exit(s); };
+    c->OnKeyUp = [this](TObject* s, std::uint16_t& key, TShiftState shift) { eSiz_KeyDown(s, key, shift); };
     return c;
   };
-  const auto button = [this](const char* caption, int tag, int l, int t, int w, int h) {
+  eBeg = numberField(31, 76, 100, "63422931202", "First byte position to save, byte position in compressed file");
+  eEnd = numberField(32, 96, 100, "", "Last byte position to save, byte position in compressed file");
+  eSiz = numberField(0, 116, 68, "204000", "Output file size. After limit is exceeded the file is cut to line");
+}
+
+// The two job buttons, the job's switches and the progress bar.
+void TBzip010::CreateJobControls() {
+  const auto jobButton = [this](const char* caption, int tag, int left, int top, int width, int height) {
     auto* c = new TButton(this);
-    c->setText(caption);
+    c->SetCaption(caption);
     c->Tag = tag;
-    ::SetBounds(c, l, t, w, h);
+    ::SetBounds(c, left, top, width, height);
     c->OnClick = [this](TObject* s) { btnCmd_Click(s); };
     return c;
   };
-
-  lInfo = value(0, 0, 352, 16, Qt::AlignLeft, QColor(), Qt::white, "");
-  StretchWidth(lInfo);
-
-  ciFil = combo(80, 20);
-  ciFil->OnChange = [this](TObject* s) { btnCmd_Click(s); };
-  sbUncomp = speedButton(21, 328, 20, 20, 22);
-  coFil = combo(80, 48);
-  coFil->OnChange = [this](TObject* s) { btnCmd_Click(s); };
-  sbComp = speedButton(22, 328, 48, 20, 24);
-
-  eBeg = edit(31, 84, 76, 100, 18, "63422931202", "First byte position to save, byte position in compressed file");
-  eEnd = edit(32, 84, 96, 100, 18, "", "Last byte position to save, byte position in compressed file");
-  eSiz = edit(0, 84, 116, 68, 18, "204000", "Output file size. After limit is exceeded the file is cut to line");
-
-  bsRun01 = button("Decomp", 1, 276, 120, 68, 25);
+  const auto tickedBox = [this](const char* caption, int left, int top, int width, int height, const char* hint) {
+    auto* c = new TCheckBox(this);
+    c->SetCaption(caption);
+    ::SetBounds(c, left, top, width, height);
+    c->SetChecked(true);
+    SetHint(c, hint);
+    return c;
+  };
+  bsRun01 = jobButton("Decomp", 1, 276, 120, 68, 25);
   AnchorRight(bsRun01);
-  cbEOS = check("Streamed file", 8, 140, 117, 18, 0,
-                "Streamed file: the input holds end-of-stream markers between its streams; "
-                "the start and end point searches look for block starts");
-  cbEOS->setLayoutDirection(Qt::RightToLeft);
-  Button1 = button("Splits", 2, 8, 164, 68, 16);
+  cbEOS = tickedBox("Streamed file", 8, 140, 117, 18,
+                    "Streamed file: the input holds end-of-stream markers between its streams; "
+                    "the start and end point searches look for block starts");
+  cbEOS->SetAlignment(taLeftJustify);
+  Button1 = jobButton("Splits", 2, 8, 164, 68, 16);
   SetFontPixels(Button1, 11);
   SetHint(Button1, "Search byte aligned split points from compressed BZ2-file");
-  cbPrg = check("Show progress", 124, 164, 120, 16, 11, "When checked progress bar is updated.");
-  cbData = check("Show data", 248, 164, 100, 16, 11,
-                 "When checked field below are updated. Showing slows down the program a lot.");
+  cbPrg = tickedBox("Show progress", 124, 164, 120, 16, "When checked progress bar is updated.");
+  cbData = tickedBox("Show data", 248, 164, 100, 16,
+                     "When checked field below are updated. Showing slows down the program a lot.");
+  for (TCheckBox* small : {cbPrg, cbData}) SetFontPixels(small, 11);
 
   pBar = new TProgressBar(this);
-  pBar->setRange(0, 10000);
+  pBar->SetMin(0);
+  pBar->SetMax(10000);
   pBar->SetPosition(0);
   ::SetBounds(pBar, 4, 316, 280, 8);
-  StretchWidth(pBar);
-  cbShw1 = check("Show data", 4, 328, 100, 17, 0, "");
+  StretchWithParent(pBar);
+  cbShw1 = tickedBox("Show data", 4, 328, 100, 17, "");
+}
 
-  dgOpen = new TOpenDialog;
+void TBzip010::CreateCaptions() {
+  const auto caption = [this](const char* text, int left, int top, int width, int height, TColor color = clDefault,
+                              TColor background = clDefault) {
+    auto* c = new TLabel(this);
+    c->SetCaption(text);
+    ::SetBounds(c, left, top, width, height);
+    SetColors(c, color, background);
+    return c;
+  };
+  Label2 = caption(" File", 4, 20, 72, 24);
+  Label1 = caption(" Output", 4, 48, 72, 24);
+  Label3 = caption(" Begin", 8, 76, 72, 18);
+  Label4 = caption(" End", 8, 96, 72, 18);
+  Label5 = caption(" Max size", 8, 116, 72, 18);
+  Label6 = caption("MB", 156, 116, 20, 18);
+  Label10 = caption("GB", 252, 116, 20, 18);
+  Label8 = caption("Input sizes", 4, 204, 80, 18, clNavy, RGB(0xCC, 0xCF, 0xD0));
+  Label9 = caption("Output sizes", 4, 228, 80, 18, clMaroon, RGB(0xD0, 0xCC, 0xCF));
+  Label7 = caption("Times", 4, 268, 40, 18, clGreen);
+  Label12 = caption("Used", 180, 268, 36, 18, clGreen);
+  Label14 = caption("Speed", 4, 292, 40, 18, clOlive, RGB(0xD0, 0xCF, 0xCC));
+  Label13 = caption("Left", 180, 292, 36, 18, clGreen);
+}
 
-  Label2 = label(" File", 4, 20, 72, 24);
-  Label1 = label(" Output", 4, 48, 72, 24);
-  Label3 = label(" Begin", 8, 76, 72, 18);
-  Label4 = label(" End", 8, 96, 72, 18);
-  Label5 = label(" Max size", 8, 116, 72, 18);
-  Label6 = label("MB", 156, 116, 20, 18);
-  Label10 = label("GB", 252, 116, 20, 18);
-  Label8 = label("Input sizes", 4, 204, 80, 18, kNavy, QColor(0xCC, 0xCF, 0xD0));
-  Label9 = label("Output sizes", 4, 228, 80, 18, kMaroon, QColor(0xD0, 0xCC, 0xCF));
-  Label7 = label("Times", 4, 268, 40, 18, kGreen);
-  Label12 = label("Used", 180, 268, 36, 18, kGreen);
-  Label14 = label("Speed", 4, 292, 40, 18, kOlive, QColor(0xD0, 0xCF, 0xCC));
-  Label13 = label("Left", 180, 292, 36, 18, kGreen);
-
-  const QColor numbers(0xDA, 0xD9, 0xC2), input(0xC4, 0xD3, 0xD9), output(0xDA, 0xC2, 0xD6),
-      times(0xC4, 0xDC, 0xC0), speed(0xDC, 0xD8, 0xC0);
-  ldBeg = value(188, 76, 136, 18, Qt::AlignRight, kNavy, numbers, "", "16 163 422 931 202 ");
-  ldEnd = value(188, 96, 136, 18, Qt::AlignRight, kNavy, numbers, "", "000 ");
-  ldSizGB = value(180, 116, 68, 18, Qt::AlignRight, kNavy, numbers, "", "1000.00");
-  liFil = value(4, 184, 344, 16, Qt::AlignLeft, kGrey, input, "Input file");
-  SetFontPixels(liFil, 12);
-  liTot = value(88, 204, 128, 18, Qt::AlignRight, kNone, input, "Bytes read, so far");
-  liSiz = value(220, 204, 128, 18, Qt::AlignRight, kNone, input, "Input filesize");
-  loTot = value(88, 228, 128, 18, Qt::AlignRight, kNone, output, "Decompressed bytes written to disk, so far");
-  loSiz = value(220, 228, 128, 18, Qt::AlignRight, kNone, output, "Estimation from the output size in bytes");
-  loFil = value(4, 248, 344, 16, Qt::AlignLeft, kGrey, output, "Outputfile");
-  SetFontPixels(loFil, 12);
-  ldTme1 = value(48, 268, 128, 18, Qt::AlignHCenter, kNone, times, "Time when process began");
-  luTme = value(220, 268, 128, 18, Qt::AlignRight, kNone, times, "Time elapsed ( so far )");
-  ldSpd = value(48, 292, 80, 18, Qt::AlignRight, kNone, speed, "Output speed");
-  ldRat = value(136, 292, 36, 18, Qt::AlignRight, kNone, speed, "Compress ratio = Output bytes / Input bytes");
-  lrTme = value(220, 292, 128, 18, Qt::AlignRight, kNone, times, "remining time ( estimation )");
-  ldPrc = value(288, 312, 60, 16, Qt::AlignHCenter, kBlue, Qt::white, "Processed so far", "100.00%");
+// The labels that show Begin, End and Max size, and those that the jobs fill.
+void TBzip010::CreateValueLabels() {
+  const TColor numbers = RGB(0xDA, 0xD9, 0xC2), input = RGB(0xC4, 0xD3, 0xD9), output = RGB(0xDA, 0xC2, 0xD6),
+               times = RGB(0xC4, 0xDC, 0xC0), speed = RGB(0xDC, 0xD8, 0xC0);
+  const auto value = [this](auto... fields) { return NewValueLabel(this, fields...); };
+  ldBeg = value(188, 76, 136, 18, taRightJustify, clNavy, numbers, "", "16 163 422 931 202 ");
+  ldEnd = value(188, 96, 136, 18, taRightJustify, clNavy, numbers, "", "000 ");
+  ldSizGB = value(180, 116, 68, 18, taRightJustify, clNavy, numbers, "", "1000.00");
+  liFil = value(4, 184, 344, 16, taLeftJustify, clGray, input, "Input file");
+  liTot = value(88, 204, 128, 18, taRightJustify, clDefault, input, "Bytes read, so far");
+  liSiz = value(220, 204, 128, 18, taRightJustify, clDefault, input, "Input filesize");
+  loTot = value(88, 228, 128, 18, taRightJustify, clDefault, output, "Decompressed bytes written to disk, so far");
+  loSiz = value(220, 228, 128, 18, taRightJustify, clDefault, output, "Estimation from the output size in bytes");
+  loFil = value(4, 248, 344, 16, taLeftJustify, clGray, output, "Outputfile");
+  ldTme1 = value(48, 268, 128, 18, taCenter, clDefault, times, "Time when process began");
+  luTme = value(220, 268, 128, 18, taRightJustify, clDefault, times, "Time elapsed ( so far )");
+  ldSpd = value(48, 292, 80, 18, taRightJustify, clDefault, speed, "Output speed");
+  ldRat = value(136, 292, 36, 18, taRightJustify, clDefault, speed, "Compress ratio = Output bytes / Input bytes");
+  lrTme = value(220, 292, 128, 18, taRightJustify, clDefault, times, "remining time ( estimation )");
+  ldPrc = value(288, 312, 60, 16, taCenter, clBlue, clWindow, "Processed so far", "100.00%");
   SetFontPixels(ldPrc, 11);
   AnchorRight(ldPrc);
-  ldShow1 = value(4, 352, 128, 16, Qt::AlignRight, kNone, times, "Next_in", "000 ");
-  ldShow2 = value(136, 352, 108, 16, Qt::AlignRight, kNone, times, "Avail_in", "000 ");
-  ldShow3 = value(248, 352, 100, 16, Qt::AlignRight, kNone, times, "Total_in", "000 ");
-  lxShow1 = value(4, 372, 128, 16, Qt::AlignRight, kNone, output, "Next_Out", "000 ");
-  lxShow2 = value(136, 372, 108, 16, Qt::AlignRight, kNone, output, "Avail_Out", "000 ");
-  lxShow3 = value(248, 372, 100, 16, Qt::AlignRight, kNone, output, "Total_Out", "000 ");
-  for (TLabel* small : {ldShow1, ldShow2, ldShow3, lxShow1, lxShow2, lxShow3}) SetFontPixels(small, 12);
-
-  QWidget* const tabOrder[] = {ciFil, coFil, eBeg, bsRun01, eEnd, eSiz, cbEOS, cbPrg, cbData, pBar, cbShw1, Button1};
-  for (std::size_t i = 1; i < std::size(tabOrder); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-  pBar->setFocusPolicy(Qt::NoFocus);
+  ldShow1 = value(4, 352, 128, 16, taRightJustify, clDefault, times, "Next_in", "000 ");
+  ldShow2 = value(136, 352, 108, 16, taRightJustify, clDefault, times, "Avail_in", "000 ");
+  ldShow3 = value(248, 352, 100, 16, taRightJustify, clDefault, times, "Total_in", "000 ");
+  lxShow1 = value(4, 372, 128, 16, taRightJustify, clDefault, output, "Next_Out", "000 ");
+  lxShow2 = value(136, 372, 108, 16, taRightJustify, clDefault, output, "Avail_Out", "000 ");
+  lxShow3 = value(248, 372, 100, 16, taRightJustify, clDefault, output, "Total_Out", "000 ");
+  for (TLabel* small : {liFil, loFil, ldShow1, ldShow2, ldShow3, lxShow1, lxShow2, lxShow3}) SetFontPixels(small, 12);
 }
 
 void TBzip010::FormCreate(TObject*) {
@@ -312,7 +323,7 @@ void TBzip010::eSiz_Exit(TObject* sender) {
     ldSizGB->SetCaption(FormatCurr(kGigabytePattern, MegabytesAsGigabytes(number)));
 }
 
-void TBzip010::eSiz_KeyDown(TObject* sender, std::uint16_t&, Qt::KeyboardModifiers) { eSiz_Exit(sender); }
+void TBzip010::eSiz_KeyDown(TObject* sender, std::uint16_t&, TShiftState) { eSiz_Exit(sender); }
 
 void TBzip010::DecompressFile() {
   if (bBusy) {

@@ -78,7 +78,7 @@ public:
   // Puts text at the top of a history list of at most 25 entries.
   void AddToHistory(const std::string& text, TStrings& items);
   void eSiz_Exit(TObject* sender);
-  void eSiz_KeyDown(TObject* sender, std::uint16_t& key, Qt::KeyboardModifiers shift);
+  void eSiz_KeyDown(TObject* sender, std::uint16_t& key, TShiftState shift);
 
   // The jobs; they set bBusy while they run and stop when bCancel is set.
   void DecompressFile();
@@ -88,6 +88,11 @@ public:
 
 private:
   void CreateControls();
+  void CreateFileRows();
+  void CreateNumberFields();
+  void CreateJobControls();
+  void CreateCaptions();
+  void CreateValueLabels();
   void Browse(TComboBox* box);
 
   bool bCancel = false;

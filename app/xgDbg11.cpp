@@ -3,10 +3,6 @@
 #include "system/IniText.h"
 #include "system/xtSys30.h"
 
-#include <QApplication>
-#include <QColor>
-#include <QFontDatabase>
-
 TDbg011* gDbg011 = nullptr;
 
 namespace {
@@ -14,8 +10,7 @@ namespace {
 const char* const kSection = "Dbg011";
 constexpr int kStayOnTop = 991;
 
-const QColor kRed(0xFF, 0x00, 0x00), kLime(0x00, 0xFF, 0x00), kFieldBack(0xEA, 0xE2, 0xCE),
-    kLogBack(0xD5, 0xC8, 0xD5), kNone;
+constexpr TColor kFieldBack = RGB(0xEA, 0xE2, 0xCE), kLogBack = RGB(0xD5, 0xC8, 0xD5);
 
 }  // namespace
 
@@ -27,29 +22,23 @@ TDbg011::TDbg011() {
 
 void TDbg011::CreateControls() {
   SetCaption("Error Log");
-  move(716, 69);
-  SetOuterSize(587, 449);
-  QFont font("Tahoma");
-  font.setPixelSize(13);
-  setFont(font);
-  SetColors(this, Qt::black, QColor(0xD8, 0xD0, 0xD4));
+  SetOuterBounds(716, 69, 587, 449);
+  SetColors(this, clBlack, RGB(0xD8, 0xD0, 0xD4));
 
   CreateMenus();
   CreateFilePanel();
   CreateInfoPanel();
 
   eLog = new TSynEdit(this);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPixelSize(13);
-  eLog->setFont(fixed);
-  SetColors(eLog, kNone, kLogBack);
+  SetFixedPitchFont(eLog, 13);
+  SetColors(eLog, clDefault, kLogBack);
 }
 
 void TDbg011::CreateFilePanel() {
   pnFil = new TPanel(this);
   pnFil->SetBevelOuter(bvLowered);
-  SetColors(pnFil, kNone, QApplication::palette().color(QPalette::Base));
-  ::SetBounds(pnFil, 0, 0, width(), 24);
+  SetColors(pnFil, clDefault, clWindow);
+  ::SetBounds(pnFil, 0, 0, ClientWidth(), 24);
   SetAlign(pnFil, alTop);
 
   tbTop = new TToolBar(pnFil);
@@ -72,13 +61,13 @@ void TDbg011::CreateFilePanel() {
 
   cFil = new TComboSx(pnFil);
   ::SetBounds(cFil, 252, 0, 280, 24);
-  SetColors(cFil, kNone, kFieldBack);
+  SetColors(cFil, clDefault, kFieldBack);
   SetHint(cFil, "Dir command line, use vertical bars for multiple wildcard definitions");
   StretchWithParent(cFil);
 
   // The button takes the right edge first, so the label sits to its left.
   bcCmd01 = new TButtonSx(pnFil);
-  bcCmd01->setText("GO !");
+  bcCmd01->SetCaption("GO !");
   bcCmd01->Tag = 1;
   ::SetBounds(bcCmd01, 0, 0, 35, 22);
   SetHint(bcCmd01, "Get files to editor");
@@ -88,7 +77,7 @@ void TDbg011::CreateFilePanel() {
   pnFil_n2 = new TLabel(pnFil);
   pnFil_n2->Tag = 201;
   ::SetBounds(pnFil_n2, 0, 0, 4, 22);
-  SetColors(pnFil_n2, kNone, QColor(0xD5, 0xCB, 0xC8));
+  SetColors(pnFil_n2, clDefault, RGB(0xD5, 0xCB, 0xC8));
   SetHint(pnFil_n2, "Cursor position");
   pnFil_n2->OnDblClick = [this](TObject* s) { bBtn_Click(s); };
   SetAlign(pnFil_n2, alRight);
@@ -97,12 +86,12 @@ void TDbg011::CreateFilePanel() {
 void TDbg011::CreateInfoPanel() {
   pInfo = new TPanel(this);
   pInfo->SetBevelOuter(bvLowered);
-  SetColors(pInfo, kNone, kLogBack);
-  ::SetBounds(pInfo, 0, 0, width(), 20);
+  SetColors(pInfo, clDefault, kLogBack);
+  ::SetBounds(pInfo, 0, 0, ClientWidth(), 20);
   SetAlign(pInfo, alBottom);
 
   shTop = new TShapeRx(pInfo);
-  shTop->SetBrushColor(kRed);
+  shTop->SetBrushColor(clRed);
   shTop->Tag = kStayOnTop;
   ::SetBounds(shTop, 0, 0, 14, 18);
   SetHint(shTop, "Set always on top");
@@ -111,14 +100,14 @@ void TDbg011::CreateInfoPanel() {
 
   lInfo = new TLabel(pInfo);
   lInfo->Tag = 201;
-  SetColors(lInfo, kNone, QColor(0xD4, 0xD0, 0xD0));
+  SetColors(lInfo, clDefault, RGB(0xD4, 0xD0, 0xD0));
   lInfo->OnDblClick = [this](TObject* s) { bBtn_Click(s); };
 
   // Made after lInfo, so it lies over the label's left part.
   eWld = new TEditRx(pInfo);
   eWld->SetBounds(26, 1, 156, 18);
-  eWld->setFrame(false);
-  SetColors(eWld, kNone, kFieldBack);
+  eWld->SetBorderStyle(bsNone);
+  SetColors(eWld, clDefault, kFieldBack);
   eWld->SetText("*.htm|*.html");
 }
 
@@ -154,7 +143,7 @@ void TDbg011::CreateMenus() {
     i->Tag = 1;
     i->RadioItem = true;
     i->SetChecked(checked);
-    if (!i->isSeparator()) i->HelpContext = ++helpContext;
+    if (!i->IsLine()) i->HelpContext = ++helpContext;
     return i;
   };
   mgInsRow = radio("Insert rows", true);
@@ -199,7 +188,7 @@ void TDbg011::ExecCmd(int command) {
 void TDbg011::ToggleStayOnTop() {
   const bool onTop = FormStyle() == fsStayOnTop;
   SetFormStyle(onTop ? fsNormal : fsStayOnTop);
-  shTop->SetBrushColor(onTop ? kRed : kLime);
+  shTop->SetBrushColor(onTop ? clRed : clLime);
 }
 
 void TDbg011::mnu_CheckSwap(TObject* sender) {

@@ -8,9 +8,7 @@ TDocCsu::TDocCsu() {
   SetCaption("Csu Form");
   move(54, 101);
   SetOuterSize(280, 201);
-  QFont font("Tahoma");
-  font.setPixelSize(13);
-  setFont(font);
+  SetFont(this, "Tahoma", 13);  // every window's font
   xDDE = new TEdit(this);
   xDDE->SetBounds(8, 4, 113, 24);
   xDDE->setVisible(false);

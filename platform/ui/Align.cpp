@@ -11,7 +11,7 @@ namespace {
 
 const char* const kLayoutName = "pelmora-align-layout";
 
-// Watches a parent's resizes and places its aligned and stretched children.
+// Watches a parent's resizes and places its aligned children and those that keep their right gap.
 class AlignLayout : public QObject {
 public:
   explicit AlignLayout(QWidget* parent) : QObject(parent), parent_(parent) {
@@ -39,8 +39,8 @@ public:
     return known ? known->align : alNone;
   }
 
-  void Stretch(QWidget* control) {
-    stretched_.push_back({control, parent_->width() - control->geometry().right() - 1});
+  void KeepRightGap(QWidget* control, bool stretch) {
+    rightGapped_.push_back({control, stretch, parent_->width() - control->geometry().right() - 1});
   }
 
 protected:
@@ -54,8 +54,9 @@ private:
     QPointer<QWidget> control;
     TAlign align;
   };
-  struct Stretched {
+  struct RightGapped {
     QPointer<QWidget> control;
+    bool stretch;
     int rightGap;
   };
 
@@ -70,10 +71,12 @@ private:
     for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient})
       for (const Aligned& a : aligned_)
         if (a.align == align && a.control && a.control->isVisibleTo(parent_)) Place(*a.control, align, free);
-    for (const Stretched& s : stretched_) {
-      if (!s.control) continue;
-      const QRect g = s.control->geometry();
-      s.control->setGeometry(g.left(), g.top(), std::max(parent_->width() - s.rightGap - g.left(), 0), g.height());
+    for (const RightGapped& r : rightGapped_) {
+      if (!r.control) continue;
+      const QRect g = r.control->geometry();
+      const int right = parent_->width() - r.rightGap;
+      if (r.stretch) r.control->setGeometry(g.left(), g.top(), std::max(right - g.left(), 0), g.height());
+      else r.control->move(right - g.width(), g.top());
     }
   }
 
@@ -107,7 +110,7 @@ private:
 
   QWidget* parent_;
   std::vector<Aligned> aligned_;
-  std::vector<Stretched> stretched_;
+  std::vector<RightGapped> rightGapped_;
 };
 
 }  // namespace
@@ -122,5 +125,9 @@ TAlign GetAlign(const QWidget* control) {
 }
 
 void StretchWithParent(QWidget* control) {
-  if (QWidget* parent = control->parentWidget()) AlignLayout::Ensure(parent).Stretch(control);
+  if (QWidget* parent = control->parentWidget()) AlignLayout::Ensure(parent).KeepRightGap(control, true);
+}
+
+void AnchorRight(QWidget* control) {
+  if (QWidget* parent = control->parentWidget()) AlignLayout::Ensure(parent).KeepRightGap(control, false);
 }

@@ -12,6 +12,7 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 // leaves the control where it is from then on.
 void SetAlign(QWidget* control, TAlign align);
 TAlign GetAlign(const QWidget* control);
-// Keeps a control's right edge at its present distance from its parent's right edge, so its width
-// follows the parent's.
+// Keep a control's right edge at its present distance from its parent's right edge, on every
+// resize of the parent: the one stretches the control with the parent's width, the other moves it.
 void StretchWithParent(QWidget* control);
+void AnchorRight(QWidget* control);

@@ -23,7 +23,7 @@ void TPanel::SetBevelOuter(TBevelCut bevel) {
 
 TShape::TShape(QWidget* parent) : QWidget(parent) {}
 
-void TShape::SetBrushColor(const QColor& color) {
+void TShape::SetBrushColor(TColor color) {
   brush_ = color;
   update();
 }
@@ -32,7 +32,7 @@ void TShape::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::black);
-  painter.setBrush(brush_);
+  painter.setBrush(ToQColor(brush_));
   const int diameter = std::max(std::min(width(), height()) - 1, 0);
   painter.drawEllipse((width() - 1 - diameter) / 2, (height() - 1 - diameter) / 2, diameter, diameter);
 }

@@ -3,9 +3,9 @@
 // aligned children.
 #pragma once
 
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 
-#include <QColor>
 #include <QFrame>
 #include <QWidget>
 
@@ -23,8 +23,8 @@ public:
 class TShape : public QWidget, public TControl {
 public:
   explicit TShape(QWidget* parent);
-  QColor BrushColor() const { return brush_; }
-  void SetBrushColor(const QColor& color);
+  TColor BrushColor() const { return brush_; }
+  void SetBrushColor(TColor color);
 
 protected:
   TNotifyEvent OnClick, OnDblClick;
@@ -35,6 +35,6 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-  QColor brush_ = Qt::white;
+  TColor brush_ = clWhite;
   bool pressed_ = false;
 };

@@ -17,6 +17,15 @@ namespace {
 // label it changes at each step would otherwise repaint hundreds of times a second.
 constexpr int kPaintIntervalMs = 20;
 
+// The box text for an exception that carries no message of its own.
+const char* const kUnknownError = "Unknown error";
+
+// The offscreen and minimal platforms keep no stack of windows, so they cannot raise one.
+bool PlatformRaisesWindows() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 }  // namespace
 
 TApplication Application;
@@ -30,9 +39,17 @@ void TApplication::Run() {
   if (mainForm_) mainForm_->Show();
   while (!terminated_ && mainForm_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   DestroyForms();
+  ThrowPendingHalt();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  ThrowPendingHalt();
+}
+
+void TApplication::ThrowPendingHalt() const {
+  if (pendingHalt_) throw *pendingHalt_;
+}
 
 std::string TApplication::Title() const {
   if (titleSet_) return title_;
@@ -60,8 +77,14 @@ void TApplication::HandleException(const std::string& message) {
 void TApplication::Guarded(const std::function<void()>& f) {
   try {
     f();
+  } catch (const ProgramHalt& halt) {
+    // Unwinding through Qt is undefined, so the halt waits for Run (or the next ProcessMessages).
+    if (!pendingHalt_) pendingHalt_ = halt;
+    Terminate();
   } catch (const std::exception& error) {
     HandleException(error);
+  } catch (...) {
+    HandleException(kUnknownError);
   }
 }
 
@@ -117,11 +140,7 @@ void TForm::BeforeDestruction() {
 }
 
 void TForm::Free() {
-  try {
-    BeforeDestruction();
-  } catch (const std::exception& error) {
-    Application.HandleException(error);
-  }
+  Application.Guarded([this] { BeforeDestruction(); });
   delete this;
 }
 
@@ -131,7 +150,7 @@ void TForm::Release() {
 
 void TForm::Show() {
   if (isVisible()) {
-    raise();
+    if (PlatformRaisesWindows()) raise();
     activateWindow();
     return;
   }
@@ -204,20 +223,12 @@ void TForm::SetOuterSize(int width, int height) {
   resize(std::max(width - FrameWidth(), 0), std::max(height - FrameHeight(), 0));
 }
 
-void TForm::SetMinimumOuterWidth(int width) { setMinimumWidth(std::max(width - FrameWidth(), 0)); }
-
-void TForm::AnchorRight(QWidget* child) { anchors_.push_back({child, false, width() - child->geometry().right() - 1}); }
-
-void TForm::StretchWidth(QWidget* child) { anchors_.push_back({child, true, width() - child->geometry().right() - 1}); }
-
-void TForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  for (const Anchor& a : anchors_) {
-    const QRect g = a.child->geometry();
-    if (a.stretch) a.child->setGeometry(g.left(), g.top(), std::max(width() - a.rightGap - g.left(), 0), g.height());
-    else a.child->move(width() - a.rightGap - g.width(), g.top());
-  }
+void TForm::SetOuterBounds(int left, int top, int width, int height) {
+  move(left, top);
+  SetOuterSize(width, height);
 }
+
+void TForm::SetMinimumOuterWidth(int width) { setMinimumWidth(std::max(width - FrameWidth(), 0)); }
 
 std::vector<TForm*> TForm::MDIChildList() const {
   std::vector<TForm*> children;

@@ -1,7 +1,8 @@
 // The class library's window life on Qt Widgets: the application object with its message loop and
 // default exception box, the screen, and TForm with the showing, activation, close and destruction
 // steps that the system's windows override. Every entry from Qt into a form is guarded, so an
-// exception from the system's code ends in the exception box instead of unwinding through Qt.
+// exception from the system's code, of any type, ends in the exception box instead of unwinding
+// through Qt; a Halt there ends the program once control is back in Run.
 #pragma once
 
 #include "platform/rtl/Classes.h"
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,6 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TPosition { poDesigned, poScreenCenter };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
@@ -46,7 +47,9 @@ public:
   void CreateForm(T*& variable);
   // Shows the main window and runs the message loop until Terminate, then destroys the forms
   // still there, newest first.
+  // Rethrows a Halt that a handler called, once the forms are destroyed.
   void Run();
+  // Rethrows a Halt that a handler called meanwhile, so the work that passes messages ends too.
   void ProcessMessages();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
@@ -60,7 +63,8 @@ public:
   // The default exception box: the message with a full stop added, an OK button, the title as caption.
   void HandleException(const std::exception& error);
   void HandleException(const std::string& message);
-  // Runs f; an exception it throws goes to HandleException.
+  // Runs f; whatever it throws goes to HandleException (an exception of no std::exception type with
+  // a generic text), except a ProgramHalt, which terminates the application and is kept for Run.
   void Guarded(const std::function<void()>& f);
 
   // Forms register themselves at construction and leave at destruction.
@@ -72,9 +76,12 @@ public:
 private:
   void Adopt(TForm* form);
 
+  void ThrowPendingHalt() const;
+
   std::string title_;
   bool titleSet_ = false;
   bool terminated_ = false;
+  std::optional<ProgramHalt> pendingHalt_;
   TForm* mainForm_ = nullptr;
   std::vector<TForm*> forms_;
 };
@@ -124,13 +131,17 @@ public:
   int MDIChildCount() const { return static_cast<int>(MDIChildList().size()); }
   TForm* MDIChildren(int index) const { return MDIChildList().at(index); }
   // The outer size: the client area with the frame that the placement keys count in.
-  int Width() const { return width() + FrameWidth(); }
-  int Height() const { return height() + FrameHeight(); }
+  int Width() const { return QWidget::width() + FrameWidth(); }
+  int Height() const { return QWidget::height() + FrameHeight(); }
+  // The client area, where the controls are placed.
+  int ClientWidth() const { return QWidget::width(); }
+  int ClientHeight() const { return QWidget::height(); }
+  // Qt's width() and height() are the client size; on a form say which size is meant.
+  int width() const = delete;
+  int height() const = delete;
   void SetOuterSize(int width, int height);
+  void SetOuterBounds(int left, int top, int width, int height);
   void SetMinimumOuterWidth(int width);
-  // Keeps a child at its distance from the right edge, or stretches it with the window's width.
-  void AnchorRight(QWidget* child);
-  void StretchWidth(QWidget* child);
   // The normal rectangle, and the minimized and maximized positions, as the placement calls see them.
   QRect NormalRect() const;
   void SetNormalRect(const QRect& rect);
@@ -150,16 +161,10 @@ protected:
 
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   bool event(QEvent* event) override;
 
 private:
-  struct Anchor {
-    QWidget* child;
-    bool stretch;
-    int rightGap;
-  };
   void ShowInState();
   // Whether a paint request comes too soon after the last paint; it is then put off to the next slot.
   bool DeferPaint();
@@ -168,7 +173,6 @@ private:
   int FrameWidth() const { return BorderStyle == bsNone ? 0 : 8; }
   int FrameHeight() const { return BorderStyle == bsNone ? 0 : 27; }
 
-  std::vector<Anchor> anchors_;
   QRect normalRect_;  // the normal rectangle while the window shows minimized or maximized
 
   bool shownBefore_ = false;

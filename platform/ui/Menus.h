@@ -31,6 +31,7 @@ public:
   // The caption "-" makes the item a separator.
   std::string Caption() const { return FromQt(text()); }
   void SetCaption(const std::string& caption);
+  bool IsLine() const { return isSeparator(); }
   bool Checked() const { return checked_; }
   // Ticking a radio item clears the other radio items of its group in the same menu.
   void SetChecked(bool checked);

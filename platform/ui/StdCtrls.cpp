@@ -1,8 +1,7 @@
 #include "platform/ui/StdCtrls.h"
 
-#include "platform/ui/Forms.h"
-
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -11,13 +10,26 @@ void SetBounds(QWidget* w, int left, int top, int width, int height) { w->setGeo
 
 void SetHint(QWidget* w, const std::string& hint) { w->setToolTip(ToQt(hint)); }
 
+void SetFont(QWidget* w, const std::string& family, int pixels) {
+  QFont font(ToQt(family));
+  font.setPixelSize(pixels);
+  w->setFont(font);
+}
+
+void SetFixedPitchFont(QWidget* w, int pixels) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(pixels);
+  w->setFont(font);
+}
+
 void SetFontPixels(QWidget* w, int pixels) {
   QFont font = w->font();
   font.setPixelSize(pixels);
   w->setFont(font);
 }
 
-void SetColors(QWidget* w, const QColor& text, const QColor& background) {
+void SetColors(QWidget* w, TColor textColor, TColor backgroundColor) {
+  const QColor text = ToQColor(textColor), background = ToQColor(backgroundColor);
   QPalette palette = w->palette();
   if (text.isValid()) {
     palette.setColor(QPalette::WindowText, text);
@@ -32,7 +44,30 @@ void SetColors(QWidget* w, const QColor& text, const QColor& background) {
   w->setPalette(palette);
 }
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+void SetTabOrder(std::initializer_list<QWidget*> controls) {
+  QWidget* previous = nullptr;
+  for (QWidget* control : controls) {
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  const Qt::Alignment across = alignment == taRightJustify ? Qt::AlignRight
+                               : alignment == taCenter     ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft;
+  setAlignment(across | (this->alignment() & Qt::AlignVertical_Mask));
+}
+
+void TLabel::SetLayout(TTextLayout layout) {
+  const Qt::Alignment down = layout == tlCenter ? Qt::AlignVCenter : layout == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+  setAlignment((alignment() & Qt::AlignHorizontal_Mask) | down);
+}
 
 void TLabel::mouseDoubleClickEvent(QMouseEvent* event) {
   QLabel::mouseDoubleClickEvent(event);
@@ -102,6 +137,10 @@ int TComboItems::IndexOf(const std::string& s) const {
 
 TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {}
 
+void TCheckBox::SetAlignment(TAlignment alignment) {
+  setLayoutDirection(alignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
   QObject::connect(this, &QPushButton::clicked, this, [this] {
     if (OnClick) Application.Guarded([this] { OnClick(this); });
@@ -110,9 +149,13 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
   setAutoRaise(true);
+  setFocusPolicy(Qt::NoFocus);
   QObject::connect(this, &QToolButton::clicked, this, [this] {
     if (OnClick) Application.Guarded([this] { OnClick(this); });
   });
 }
 
-TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) { setTextVisible(false); }
+TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  setFocusPolicy(Qt::NoFocus);
+}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/rtl/Classes.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/QtText.h"
 
 #include <QCheckBox>
@@ -16,10 +18,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
-using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, Qt::KeyboardModifiers shift)>;
+// The modifier keys held down with a key.
+using TShiftState = Qt::KeyboardModifiers;
+using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;
+
+// A label's text across the control (for a check box: its caption left or right of the box) and
+// down it.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+// A control's border: none or a single line.
+using TBorderStyle = TFormBorderStyle;
 
 // What every control of a form description carries besides its widget.
 class TControl : public TObject {
@@ -27,18 +38,26 @@ public:
   int Tag = 0;
 };
 
-// Sets a widget's place, tooltip, font size in pixels, text colour and background colour
-// (an invalid colour leaves the widget's own).
+// Sets a widget's place, tooltip, font (a family at a character height in pixels, the system's
+// fixed-pitch font, or only a new height), text colour and background colour (clDefault leaves the
+// widget's own).
 void SetBounds(QWidget* w, int left, int top, int width, int height);
 void SetHint(QWidget* w, const std::string& hint);
+void SetFont(QWidget* w, const std::string& family, int pixels);
+void SetFixedPitchFont(QWidget* w, int pixels);
 void SetFontPixels(QWidget* w, int pixels);
-void SetColors(QWidget* w, const QColor& text, const QColor& background);
+void SetColors(QWidget* w, TColor text, TColor background);
+// The controls take the focus with the Tab key in this order.
+void SetTabOrder(std::initializer_list<QWidget*> controls);
 
+// A label's text starts at its top left corner until aligned otherwise.
 class TLabel : public QLabel, public TControl {
 public:
   explicit TLabel(QWidget* parent);
   std::string Caption() const { return FromQt(text()); }
   void SetCaption(const std::string& caption) { setText(ToQt(caption)); }
+  void SetAlignment(TAlignment alignment);
+  void SetLayout(TTextLayout layout);
   TNotifyEvent OnDblClick;
 
 protected:
@@ -51,6 +70,7 @@ public:
   void SetBounds(int left, int top, int width, int height) { ::SetBounds(this, left, top, width, height); }
   std::string Text() const { return FromQt(text()); }
   void SetText(const std::string& text) { setText(ToQt(text)); }
+  void SetBorderStyle(TBorderStyle style) { setFrame(style != bsNone); }
   TNotifyEvent OnExit;
   TKeyEvent OnKeyUp;
 
@@ -95,25 +115,39 @@ private:
 class TCheckBox : public QCheckBox, public TControl {
 public:
   explicit TCheckBox(QWidget* parent);
+  std::string Caption() const { return FromQt(text()); }
+  void SetCaption(const std::string& caption) { setText(ToQt(caption)); }
   bool Checked() const { return isChecked(); }
   void SetChecked(bool checked) { setChecked(checked); }
+  // taRightJustify (the default) puts the caption right of the box, taLeftJustify left of it.
+  void SetAlignment(TAlignment alignment);
 };
 
 class TButton : public QPushButton, public TControl {
 public:
   explicit TButton(QWidget* parent);
+  std::string Caption() const { return FromQt(text()); }
+  void SetCaption(const std::string& caption) { setText(ToQt(caption)); }
   TNotifyEvent OnClick;
 };
 
+// A speed button never takes the focus.
 class TSpeedButton : public QToolButton, public TControl {
 public:
   explicit TSpeedButton(QWidget* parent);
+  std::string Caption() const { return FromQt(text()); }
+  void SetCaption(const std::string& caption) { setText(ToQt(caption)); }
   TNotifyEvent OnClick;
 };
 
+// A progress bar never takes the focus.
 class TProgressBar : public QProgressBar, public TControl {
 public:
   explicit TProgressBar(QWidget* parent);
+  int Min() const { return minimum(); }
+  int Max() const { return maximum(); }
+  void SetMin(int min) { setMinimum(min); }
+  void SetMax(int max) { setMaximum(max); }
   int Position() const { return value(); }
   void SetPosition(int position) { setValue(position); }
 };

@@ -107,8 +107,8 @@ TEST_F(LogWindowTest, ItIsCreatedHiddenAtItsDesignPlaceWithThePanelsAroundTheLog
   EXPECT_TRUE(w->pFormVar.Holds(w));
   w->Show();
   EXPECT_EQ(w->NormalRect(), QRect(716, 69, 587, 449));
-  ASSERT_EQ(w->width(), 579);
-  const int clientHeight = w->height();
+  ASSERT_EQ(w->ClientWidth(), 579);
+  const int clientHeight = w->ClientHeight();
 
   EXPECT_EQ(w->pnFil->geometry(), QRect(0, 0, 579, 24));
   EXPECT_EQ(w->pInfo->geometry(), QRect(0, clientHeight - 20, 579, 20));
@@ -166,7 +166,7 @@ TEST_F(LogWindowTest, ControlsCarryTheirTextsTagsAndHints) {
     EXPECT_EQ(c.control->Tag, c.tag);
     EXPECT_EQ(FromQt(c.widget->toolTip()), c.hint);
   }
-  EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
+  EXPECT_EQ(w->shTop->BrushColor(), clRed);
   EXPECT_EQ(w->tmS->Style(), tbsDropDown);
   EXPECT_EQ(w->tmS->DropdownMenu(), w->mG);
   EXPECT_EQ(w->tmO->Style(), tbsButton);
@@ -245,12 +245,12 @@ TEST_F(LogWindowTest, ClicksOnTheCircleToggleStayingOnTopAndItsColour) {
   Click(w->shTop);
   EXPECT_EQ(w->FormStyle(), fsStayOnTop);
   EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(w->shTop->BrushColor(), QColor(0x00, 0xFF, 0x00));
+  EXPECT_EQ(w->shTop->BrushColor(), RGB(0x00, 0xFF, 0x00));
   EXPECT_TRUE(w->isVisible());
   Click(w->shTop);
   EXPECT_EQ(w->FormStyle(), fsNormal);
   EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(w->shTop->BrushColor(), QColor(0xFF, 0x00, 0x00));
+  EXPECT_EQ(w->shTop->BrushColor(), RGB(0xFF, 0x00, 0x00));
   EXPECT_TRUE(w->isVisible());
 }
 
@@ -299,7 +299,7 @@ TEST_F(LogWindowTest, GoAndTheTwoLabelsPassTagsThatDoNothing) {
     SCOPED_TRACE(c.name);
     c.act(w);
     EXPECT_EQ(w->FormStyle(), fsNormal);
-    EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
+    EXPECT_EQ(w->shTop->BrushColor(), clRed);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->cFil->Text(), "dir");
     EXPECT_EQ(LinesOf(w->eLog->Lines()), std::vector<std::string>{"kept"});
@@ -345,7 +345,7 @@ TEST_F(LogWindowTest, ACloseSavesTheCommandLineFreesTheWindowAndANewWindowStarts
   EXPECT_EQ(w->cFil->Items().Count(), 0);
   EXPECT_EQ(w->NormalRect().topLeft(), QPoint(100, 120));
   EXPECT_EQ(w->FormStyle(), fsNormal);
-  EXPECT_EQ(w->shTop->BrushColor(), QColor(Qt::red));
+  EXPECT_EQ(w->shTop->BrushColor(), clRed);
   EXPECT_THAT(Ticked(w->mO), testing::ElementsAre("Files"));
   EXPECT_THAT(Ticked(w->mG), testing::ElementsAre("Insert rows"));
   EXPECT_THAT(machine.boxes, IsEmpty());

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ TEST_F(MainWindowTest, AFirstRunWithoutSettingsShowsTheDesignedFieldsAndFormatte
   EXPECT_TRUE(w->cbEOS->Checked());
   EXPECT_EQ(w->Width(), 360);
   EXPECT_EQ(w->Height(), 421);
-  EXPECT_EQ(w->width(), 352);
+  EXPECT_EQ(w->ClientWidth(), 352);
   EXPECT_EQ(w->pos(), CentredFor(360, 421));
   EXPECT_FALSE(w->CancelRequested());
   EXPECT_THAT(machine.boxes, IsEmpty());
@@ -535,6 +536,51 @@ TEST_F(MainWindowTest, TheFileBoxesPassEveryChangeToTheDispatcherWhereTheirTagZe
   EXPECT_EQ(w->lInfo->Caption(), "") << "no job started";
   EXPECT_EQ(w->Caption(), "Pelmora - Idle");
   EXPECT_FALSE(w->CancelRequested());
+}
+
+// The control of the window that holds w: an edit inside a combo box stands for the box.
+QWidget* ControlOf(QWidget* w, const QWidget* window) {
+  while (w && w->parentWidget() != window) w = w->parentWidget();
+  return w;
+}
+
+TEST_F(MainWindowTest, TheTabKeyVisitsTheFieldsInTheDesignedOrder) {
+  TBzip010* w = OpenWindow();
+  std::vector<QWidget*> visited;
+  QWidget* at = w->ciFil;
+  do {
+    QWidget* control = ControlOf(at, w);
+    const bool takesTab = (at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled();
+    if (takesTab && control && std::find(visited.begin(), visited.end(), control) == visited.end())
+      visited.push_back(control);
+    at = at->nextInFocusChain();
+  } while (at != w->ciFil);
+  EXPECT_THAT(visited, ElementsAre(w->ciFil, w->coFil, w->eBeg, w->bsRun01, w->eEnd, w->eSiz, w->cbEOS, w->cbPrg,
+                                   w->cbData, w->cbShw1, w->Button1));
+  for (QWidget* never : std::initializer_list<QWidget*>{w->pBar, w->sbUncomp, w->sbComp})
+    EXPECT_EQ(never->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(MainWindowTest, TheControlsShowTheirDesignedLook) {
+  TBzip010* w = OpenWindow();
+  EXPECT_EQ(w->bsRun01->Caption(), "Decomp");
+  EXPECT_EQ(w->Button1->Caption(), "Splits");
+  EXPECT_EQ(w->sbUncomp->Caption(), "...");
+  EXPECT_EQ(w->cbEOS->Caption(), "Streamed file");
+  EXPECT_EQ(w->cbEOS->layoutDirection(), Qt::RightToLeft) << "the caption left of the box";
+  EXPECT_EQ(w->cbPrg->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(w->pBar->Min(), 0);
+  EXPECT_EQ(w->pBar->Max(), 10000);
+  for (TEdit* field : {w->eBeg, w->eEnd, w->eSiz}) EXPECT_FALSE(field->hasFrame());
+  const std::pair<TLabel*, Qt::Alignment> labels[] = {
+      {w->Label2, Qt::AlignLeft | Qt::AlignTop},     {w->ldBeg, Qt::AlignRight | Qt::AlignVCenter},
+      {w->liFil, Qt::AlignLeft | Qt::AlignVCenter},  {w->ldTme1, Qt::AlignHCenter | Qt::AlignVCenter},
+      {w->ldPrc, Qt::AlignHCenter | Qt::AlignVCenter}, {w->lInfo, Qt::AlignLeft | Qt::AlignVCenter},
+  };
+  for (const auto& [label, alignment] : labels) {
+    SCOPED_TRACE(label->Caption());
+    EXPECT_EQ(label->alignment(), alignment);
+  }
 }
 
 TEST_F(MainWindowTest, TheWindowRendersAtItsSizeIntoAPicture) {

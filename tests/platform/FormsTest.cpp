@@ -5,6 +5,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/ScriptedMachine.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -57,6 +58,24 @@ TEST(Forms, DoShowRunsWhileInvisibleAndBeforeTheCentringOfTheFirstShowingOnly) {
 
   form->Show();  // already showing: no new showing step
   EXPECT_EQ(form->shows, 2);
+  form->Free();
+}
+
+std::vector<std::string> gWarnings;
+
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) gWarnings.push_back(FromQt(message));
+}
+
+TEST(Forms, ShowingAVisibleFormRaisesItOnlyWhereThePlatformCan) {
+  TForm* form = NewForm<TForm>();
+  form->Show();
+  gWarnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+  form->Show();
+  qInstallMessageHandler(previous);
+  EXPECT_THAT(gWarnings, testing::IsEmpty()) << "the offscreen platform has no window stack";
+  EXPECT_TRUE(form->isVisible());
   form->Free();
 }
 
@@ -259,6 +278,26 @@ TEST(Forms, ControlsCarryAnyByteStringUnchanged) {
   QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xC3\xA9"));
   QCoreApplication::sendEvent(edit, &typed);
   EXPECT_EQ(edit->Text(), "caf\xE9\xC3\xA9");
+  form->Free();
+}
+
+// Colours are red, green and blue with red in the low byte; clDefault keeps the control's own.
+TEST(Forms, ControlColoursReachTheToolkitRedLowestAndTheDefaultKeepsTheOwnColour) {
+  TForm* form = NewForm<TForm>();
+  TLabel* label = new TLabel(form);
+  const QPalette own = label->palette();
+  SetColors(label, RGB(0x12, 0x34, 0x56), clDefault);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(label->palette().color(QPalette::Window), own.color(QPalette::Window));
+  EXPECT_FALSE(label->autoFillBackground());
+
+  SetColors(label, clDefault, clNavy);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(label->palette().color(QPalette::Window), QColor(0x00, 0x00, 0x80));
+  EXPECT_TRUE(label->autoFillBackground());
+
+  SetColors(label, clDefault, clWindow);
+  EXPECT_EQ(label->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Base));
   form->Free();
 }
 
