@@ -24,7 +24,6 @@ const char* const kSection = "Bzip010";
 const char* const kPositionPattern = "### ### ### ### ##0 b";
 const char* const kGigabytePattern = "### ##0.00# ";
 constexpr int kHistoryLength = 25;
-constexpr std::int64_t kCurrencyLimit = 922337203685477;
 
 const QColor kNavy(0x00, 0x00, 0x80), kMaroon(0x80, 0x00, 0x00), kOlive(0x80, 0x80, 0x00),
     kGreen(0x00, 0x80, 0x00), kGrey(0x80, 0x80, 0x80), kBlue(0x00, 0x00, 0xFF), kNone;
@@ -302,11 +301,11 @@ void TBzip010::AddToHistory(const std::string& text, TStrings& items) {
 
 void TBzip010::eSiz_Exit(TObject* sender) {
   std::int64_t number = 0;
-  if (sender == eBeg && ReadNumberField(eBeg, ldBeg, kCurrencyLimit, number))
+  if (sender == eBeg && ReadNumberField(eBeg, ldBeg, Currency::MaxInteger, number))
     ldBeg->SetCaption(FormatNumber(kPositionPattern, number));
-  else if (sender == eEnd && ReadNumberField(eEnd, ldEnd, kCurrencyLimit, number))
+  else if (sender == eEnd && ReadNumberField(eEnd, ldEnd, Currency::MaxInteger, number))
     ldEnd->SetCaption(FormatNumber(kPositionPattern, number));
-  else if (sender == eSiz && ReadNumberField(eSiz, ldSizGB, kCurrencyLimit * 1024, number))
+  else if (sender == eSiz && ReadNumberField(eSiz, ldSizGB, Currency::MaxInteger * 1024, number))
     ldSizGB->SetCaption(FormatCurr(kGigabytePattern, MegabytesAsGigabytes(number)));
 }
 

@@ -5,6 +5,7 @@
 // error the pieces hold only the output of blocks that passed their check.
 #pragma once
 
+#include "platform/rtl/SysUtils.h"
 #include "system/Stream64.h"
 
 #include <bzlib.h>
@@ -16,7 +17,7 @@
 
 class TBzip010;
 
-constexpr std::int64_t NoLimit = 922337203685477;  // no limit
+constexpr std::int64_t NoLimit = Currency::MaxInteger;  // no limit
 
 // A failure inside the decode loop or the Begin search: the job ends and the status line says what
 // happened.

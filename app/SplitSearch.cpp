@@ -32,8 +32,8 @@ std::string CutShortAt(const std::string& cause, std::int64_t position) {
 }
 
 // lxShow3 during the search: the position after the last hit. A new text costs the label a layout
-// request, and a window paints at most every 20 ms anyway, so the text goes onto the label at most
-// that often, at the first hit, and when the search ends, however it ends.
+// request, and a window paints at most every PaintIntervalMs anyway, so the text goes onto the
+// label at most that often, at the first hit, and when the search ends, however it ends.
 class PositionLabel {
 public:
   explicit PositionLabel(TLabel& label) : label_(label) {}
@@ -47,7 +47,7 @@ public:
   }
 
 private:
-  static constexpr DWORD kIntervalMs = 20;
+  static constexpr DWORD kIntervalMs = PaintIntervalMs;
 
   void Show() {
     if (pending_ < 0) return;
