@@ -1,8 +1,10 @@
 #include "app/Bzip10.h"
 
 #include "app/DecompressJob.h"
+#include "app/SplitSearch.h"
 #include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
+#include "system/Helpers.h"
 #include "system/IniText.h"
 #include "system/MsgBox.h"
 #include "system/xtSys30.h"
@@ -269,17 +271,17 @@ void TBzip010::btnCmd_Click(TObject* sender) {
 }
 
 void TBzip010::ExecCmd(int command) {
-  if (bBusy && (command == 1 || command == 2)) {
+  if (bBusy && (command == CmdDecompress || command == CmdSearchSplits)) {
     if (MsgAsk(Variant("This Pelmora copy is reserved, wish to cancel ?"), Variant("Pelmora"),
                MB_YESNO | MB_ICONQUESTION) == IDYES)
       bCancel = true;
     return;
   }
   switch (command) {
-    case 1: DecompressFile(); break;
-    case 2: SearchSplits(""); break;
-    case 21: Browse(ciFil); break;
-    case 22: Browse(coFil); break;
+    case CmdDecompress: DecompressFile(); break;
+    case CmdSearchSplits: SearchSplits(""); break;
+    case CmdBrowseInput: Browse(ciFil); break;
+    case CmdBrowseOutput: Browse(coFil); break;
     default: break;
   }
 }
@@ -311,24 +313,43 @@ void TBzip010::eSiz_Exit(TObject* sender) {
 
 void TBzip010::eSiz_KeyDown(TObject* sender, std::uint16_t&, Qt::KeyboardModifiers) { eSiz_Exit(sender); }
 
-void TBzip010::DecompressFile() {
-  if (bBusy) {
-    MsgShow(Variant("This copy is reserved / running, cannot execute"));
-    return;
+// What every job does at its start and at its end, however it ends.
+class TBzip010::JobScope {
+public:
+  JobScope(TBzip010& window, const char* caption) : window_(window) {
+    window.bCancel = false;
+    window.bBusy = true;
+    window.SetCaption(caption);
   }
-  bCancel = false;
-  bBusy = true;
-  SetCaption("Pelmora - Decompressing");
-  const auto commonEnd = [this] {
-    SetCaption("Pelmora - Idle");
-    bBusy = false;
-  };
-  try {
-    TDecompressJob(*this).Run();
-  } catch (...) {
-    commonEnd();
-    throw;
+  ~JobScope() {
+    window_.SetCaption("Pelmora - Idle");
+    window_.bBusy = false;
   }
-  commonEnd();
+  JobScope(const JobScope&) = delete;
+  JobScope& operator=(const JobScope&) = delete;
+
+private:
+  TBzip010& window_;
+};
+
+bool TBzip010::RefuseWhileBusy() const {
+  if (bBusy) MsgShow(Variant("This copy is reserved / running, cannot execute"));
+  return bBusy;
 }
 
+void TBzip010::DecompressFile() {
+  if (RefuseWhileBusy()) return;
+  const JobScope scope(*this, "Pelmora - Decompressing");
+  TDecompressJob(*this).Run();
+}
+
+void TBzip010::SearchSplits(const std::string& name) {
+  if (RefuseWhileBusy()) return;
+  const std::string input = name.empty() ? ciFil->Text() : name;
+  if (!VarFileExists(Variant(input), 1)) {
+    MsgShow(Variant("File " + input + " doesn't exist"));
+    return;
+  }
+  const JobScope scope(*this, "Pelmora - Search splits from BZ2 file");
+  TSplitSearch(*this, input).Run();
+}
