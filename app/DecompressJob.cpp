@@ -355,7 +355,7 @@ TDecompressJob::Next TDecompressJob::TailStep() {
 TDecompressJob::Next TDecompressJob::StreamEnd() {
   if (stream_.avail_in == 0 && counters_.BytesRead >= counters_.InputSize) return Next::Done;
   BZ2_bzDecompressEnd(&stream_);
-  BZ2_bzDecompressInit(&stream_, 0, 0);
+  if (!InitDecoder()) return Next::Done;
   DecodeStep = DecodeStepCode::CallAgain;
   return Next::Decode;
 }
