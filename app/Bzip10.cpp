@@ -313,7 +313,6 @@ void TBzip010::eSiz_Exit(TObject* sender) {
 
 void TBzip010::eSiz_KeyDown(TObject* sender, std::uint16_t&, Qt::KeyboardModifiers) { eSiz_Exit(sender); }
 
-// What every job does at its start and at its end, however it ends.
 class TBzip010::JobScope {
 public:
   JobScope(TBzip010& window, const char* caption) : window_(window) {

@@ -92,6 +92,8 @@ public:
 private:
   void CreateControls();
   void Browse(TComboBox* box);
+  // A job's start and end on the window: bCancel cleared, bBusy and the job's caption while it
+  // lives, the idle caption after, however the job ends.
   class JobScope;
   // True, after saying so, when a job is running.
   bool RefuseWhileBusy() const;
