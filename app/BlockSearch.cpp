@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 const std::uint8_t BlockMagic[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
 
@@ -64,31 +65,34 @@ private:
 
 }  // namespace
 
-void RunBeginSearch(TBzip010& window, TDecompressJob& job) {
-  const std::int64_t chunk = job.InputChunk;
+std::int32_t TBeginSearch::ReadChunk(std::int64_t position, std::uint8_t* buffer) {
+  if (input_.SetPosition64(position) != position)
+    throw JobFailure{JobErrorCode::ReadOrWrite, "Error : Failed to move to position " + IntToStr(position) +
+                                                    " in input file " + input_.FileName()};
+  const std::int32_t n = input_.Read(buffer, chunk_);
+  if (input_.ReadError() != 0) throw ReadFailure(input_, position + n);
+  return n;
+}
+
+std::string TBeginSearch::Run() {
+  const std::int64_t chunk = chunk_;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
   // Chunks wholly past the file's end hold nothing: a Begin beyond it starts the walk at the end.
-  const std::int64_t walkEnd = std::min(job.BeginPos, job.InputSize);
+  const std::int64_t walkEnd = std::min(begin_, inputSize_);
   std::int64_t s = std::max<std::int64_t>(walkEnd - chunk, 0);
-  ReadBehind readBehind(*job.Input, walkEnd);
+  ReadBehind readBehind(input_, walkEnd);
   for (;;) {
     readBehind.Before(s);
-    if (job.Input->SetPosition64(s) != s)
-      throw JobFailure{4, "Error : Failed to move to position " + IntToStr(s) + " in input file " +
-                              job.Input->FileName()};
-    const std::int32_t n = job.Input->Read(job.InBuf.data(), static_cast<std::int32_t>(chunk));
-    if (job.Input->ReadError() != 0) throw ReadFailure(*job.Input, s + n);
-    window.lxShow3->SetCaption(FormatNumber(NumberPattern, s + n));
+    const std::int32_t n = ReadChunk(s, buffer.data());
+    window_.lxShow3->SetCaption(FormatNumber(NumberPattern, s + n));
     Application.ProcessMessages();
-    if (window.CancelRequested()) return;
-    const std::int64_t r = n >= 6 ? FindBlockMagic(n - 6, job.InBuf.data(), n - 1, 1) : -1;
+    if (window_.CancelRequested()) return "";
+    const std::int64_t r = n >= 6 ? FindBlockMagic(n - 6, buffer.data(), n - 1, 1) : -1;
     if (r >= 0) {
       MsgShow(Variant("Found from position " + FormatNumber(NumberPattern, s + r)));
-      return;
+      return "";
     }
-    if (s == 0) {
-      job.FinishNote = ", no block signature before position " + Trim(FormatNumber(NumberPattern, job.BeginPos));
-      return;
-    }
+    if (s == 0) return ", no block signature before position " + Trim(FormatNumber(NumberPattern, begin_));
     // The next chunk ends five bytes into this one, so a signature across the border is seen; a
     // chunk too short for a signature still moves on.
     s = std::max<std::int64_t>(s - std::max<std::int64_t>(chunk - BlockMagicOverlap, 1), 0);

@@ -1,9 +1,11 @@
 #include "app/Bzip10.h"
 
 #include "app/DecompressJob.h"
+#include "app/SplitSearch.h"
 #include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Align.h"
+#include "system/Helpers.h"
 #include "system/IniText.h"
 #include "system/MsgBox.h"
 #include "system/xtSys30.h"
@@ -23,7 +25,6 @@ const char* const kSection = "Bzip010";
 const char* const kPositionPattern = "### ### ### ### ##0 b";
 const char* const kGigabytePattern = "### ##0.00# ";
 constexpr int kHistoryLength = 25;
-constexpr std::int64_t kCurrencyLimit = 922337203685477;
 
 // Megabytes as gigabytes, as a fixed-point amount (rounded to its four decimals, half to even).
 Currency MegabytesAsGigabytes(std::int64_t megabytes) {
@@ -118,9 +119,9 @@ void TBzip010::CreateFileRows() {
     return c;
   };
   ciFil = fileBox(20);
-  sbUncomp = browseButton(21, 20, 22);
+  sbUncomp = browseButton(CmdBrowseInput, 20, 22);
   coFil = fileBox(48);
-  sbComp = browseButton(22, 48, 24);
+  sbComp = browseButton(CmdBrowseOutput, 48, 24);
 }
 
 // Begin, End and Max size: borderless edits whose labels follow every keystroke.
@@ -160,13 +161,13 @@ void TBzip010::CreateJobControls() {
     SetHint(c, hint);
     return c;
   };
-  bsRun01 = jobButton("Decomp", 1, 276, 120, 68, 25);
+  bsRun01 = jobButton("Decomp", CmdDecompress, 276, 120, 68, 25);
   AnchorRight(bsRun01);
   cbEOS = tickedBox("Streamed file", 8, 140, 117, 18,
                     "Streamed file: the input holds end-of-stream markers between its streams; "
                     "the start and end point searches look for block starts");
   cbEOS->SetAlignment(taLeftJustify);
-  Button1 = jobButton("Splits", 2, 8, 164, 68, 16);
+  Button1 = jobButton("Splits", CmdSearchSplits, 8, 164, 68, 16);
   SetFontPixels(Button1, 11);
   SetHint(Button1, "Search byte aligned split points from compressed BZ2-file");
   cbPrg = tickedBox("Show progress", 124, 164, 120, 16, "When checked progress bar is updated.");
@@ -283,17 +284,17 @@ void TBzip010::btnCmd_Click(TObject* sender) {
 }
 
 void TBzip010::ExecCmd(int command) {
-  if (bBusy && (command == 1 || command == 2)) {
+  if (bBusy && (command == CmdDecompress || command == CmdSearchSplits)) {
     if (MsgAsk(Variant("This Pelmora copy is reserved, wish to cancel ?"), Variant("Pelmora"),
                MB_YESNO | MB_ICONQUESTION) == IDYES)
       bCancel = true;
     return;
   }
   switch (command) {
-    case 1: DecompressFile(); break;
-    case 2: SearchSplits(""); break;
-    case 21: Browse(ciFil); break;
-    case 22: Browse(coFil); break;
+    case CmdDecompress: DecompressFile(); break;
+    case CmdSearchSplits: SearchSplits(""); break;
+    case CmdBrowseInput: Browse(ciFil); break;
+    case CmdBrowseOutput: Browse(coFil); break;
     default: break;
   }
 }
@@ -315,34 +316,52 @@ void TBzip010::AddToHistory(const std::string& text, TStrings& items) {
 
 void TBzip010::eSiz_Exit(TObject* sender) {
   std::int64_t number = 0;
-  if (sender == eBeg && ReadNumberField(eBeg, ldBeg, kCurrencyLimit, number))
+  if (sender == eBeg && ReadNumberField(eBeg, ldBeg, Currency::MaxInteger, number))
     ldBeg->SetCaption(FormatNumber(kPositionPattern, number));
-  else if (sender == eEnd && ReadNumberField(eEnd, ldEnd, kCurrencyLimit, number))
+  else if (sender == eEnd && ReadNumberField(eEnd, ldEnd, Currency::MaxInteger, number))
     ldEnd->SetCaption(FormatNumber(kPositionPattern, number));
-  else if (sender == eSiz && ReadNumberField(eSiz, ldSizGB, kCurrencyLimit * 1024, number))
+  else if (sender == eSiz && ReadNumberField(eSiz, ldSizGB, Currency::MaxInteger * 1024, number))
     ldSizGB->SetCaption(FormatCurr(kGigabytePattern, MegabytesAsGigabytes(number)));
 }
 
 void TBzip010::eSiz_KeyDown(TObject* sender, std::uint16_t&, TShiftState) { eSiz_Exit(sender); }
 
-void TBzip010::DecompressFile() {
-  if (bBusy) {
-    MsgShow(Variant("This copy is reserved / running, cannot execute"));
-    return;
+class TBzip010::JobScope {
+public:
+  JobScope(TBzip010& window, const char* caption) : window_(window) {
+    window.bCancel = false;
+    window.bBusy = true;
+    window.SetCaption(caption);
   }
-  bCancel = false;
-  bBusy = true;
-  SetCaption("Pelmora - Decompressing");
-  const auto commonEnd = [this] {
-    SetCaption("Pelmora - Idle");
-    bBusy = false;
-  };
-  try {
-    TDecompressJob(*this).Run();
-  } catch (...) {
-    commonEnd();
-    throw;
+  ~JobScope() {
+    window_.SetCaption("Pelmora - Idle");
+    window_.bBusy = false;
   }
-  commonEnd();
+  JobScope(const JobScope&) = delete;
+  JobScope& operator=(const JobScope&) = delete;
+
+private:
+  TBzip010& window_;
+};
+
+bool TBzip010::RefuseWhileBusy() const {
+  if (bBusy) MsgShow(Variant("This copy is reserved / running, cannot execute"));
+  return bBusy;
 }
 
+void TBzip010::DecompressFile() {
+  if (RefuseWhileBusy()) return;
+  const JobScope scope(*this, "Pelmora - Decompressing");
+  TDecompressJob(*this).Run();
+}
+
+void TBzip010::SearchSplits(const std::string& name) {
+  if (RefuseWhileBusy()) return;
+  const std::string input = name.empty() ? ciFil->Text() : name;
+  if (!VarFileExists(Variant(input), 1)) {
+    MsgShow(Variant("File " + input + " doesn't exist"));
+    return;
+  }
+  const JobScope scope(*this, "Pelmora - Search splits from BZ2 file");
+  TSplitSearch(*this, input).Run();
+}

@@ -74,13 +74,16 @@ public:
   void FormInit(TObject* sender);
   void FormExit(TObject* sender);
   void btnCmd_Click(TObject* sender);
+  // The commands, as the buttons' tags give them to ExecCmd.
+  static constexpr int CmdDecompress = 1, CmdSearchSplits = 2, CmdBrowseInput = 21, CmdBrowseOutput = 22;
   void ExecCmd(int command);
   // Puts text at the top of a history list of at most 25 entries.
   void AddToHistory(const std::string& text, TStrings& items);
   void eSiz_Exit(TObject* sender);
   void eSiz_KeyDown(TObject* sender, std::uint16_t& key, TShiftState shift);
 
-  // The jobs; they set bBusy while they run and stop when bCancel is set.
+  // The jobs; they set bBusy while they run and stop when bCancel is set. Each refuses to start
+  // while another runs.
   void DecompressFile();
   void SearchSplits(const std::string& name);
 
@@ -94,6 +97,11 @@ private:
   void CreateCaptions();
   void CreateValueLabels();
   void Browse(TComboBox* box);
+  // A job's start and end on the window: bCancel cleared, bBusy and the job's caption while it
+  // lives, the idle caption after, however the job ends.
+  class JobScope;
+  // True, after saying so, when a job is running.
+  bool RefuseWhileBusy() const;
 
   bool bCancel = false;
 };

@@ -58,12 +58,13 @@ bool FindInput(const std::string& name, WIN32_FIND_DATAA& found) {
 }  // namespace
 
 JobFailure ReadFailure(const TStream64& input, std::int64_t position) {
-  return {4, "Error : Failed to read input file " + input.FileName() + " at position " + IntToStr(position)};
+  return {JobErrorCode::ReadOrWrite,
+          "Error : Failed to read input file " + input.FileName() + " at position " + IntToStr(position)};
 }
 
 TDecompressJob::~TDecompressJob() = default;
 
-void TDecompressJob::Fail(int jobError, const std::string& text) {
+void TDecompressJob::Fail(JobErrorCode jobError, const std::string& text) {
   JobError = jobError;
   window_.lInfo->SetCaption(text);
 }
@@ -78,8 +79,8 @@ void TDecompressJob::Run() {
   DecodeLoop();
   BZ2_bzDecompressEnd(&stream_);
   // The last once-a-second update is up to a second old: the end shows the final figures.
-  if (BeginPos <= 0) UpdateStatistics(window_, *this);
-  if (JobError == 0) window_.lInfo->SetCaption(" Finished decompress" + FinishNote);
+  if (BeginPos <= 0) ShowStatistics();
+  if (JobError == JobErrorCode::None) window_.lInfo->SetCaption(" Finished decompress" + FinishNote);
 }
 
 // Steps up to the decoder's start; false after an early end, whose text stands in the status line.
@@ -95,8 +96,9 @@ bool TDecompressJob::Prepare() {
     w.lInfo->SetCaption("Error : File " + inputName_ + " does not exist");
     return false;
   }
-  InputSize = static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-  if (InputSize < kSmallestStream) {
+  counters_.InputSize =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+  if (counters_.InputSize < kSmallestStream) {
     w.lInfo->SetCaption("Error : File " + inputName_ + " is too short for being a BZ2 file.");
     return false;
   }
@@ -104,7 +106,7 @@ bool TDecompressJob::Prepare() {
   w.AddToHistory(outputName, w.coFil->Items());
   w.ldTme1->SetCaption(FormatDateTime("yy.mm.dd hh:nn:ss", Now()));
 
-  PieceDigits = static_cast<int>(IntToStr(13 * InputSize).size());
+  PieceDigits = static_cast<int>(IntToStr(13 * counters_.InputSize).size());
   if (!SetPieceNames(outputName)) {
     w.lInfo->SetCaption("Error : Missing proper output file name");
     return false;
@@ -112,19 +114,24 @@ bool TDecompressJob::Prepare() {
   if (!ReadNumbers()) return false;
   if (!OpenStreams() || !AllocateBuffers()) return false;
 
-  DecodeStep = 0;
+  DecodeStep = DecodeStepCode::Start;
   stream_ = bz_stream{};
   stream_.bzalloc = BzAlloc;
   stream_.bzfree = BzFree;
   stream_.next_out = reinterpret_cast<char*>(OutBuf.data());
   stream_.avail_out = static_cast<unsigned>(outBufSize_);
-  const int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
-  if (rc != BZ_OK) {
-    w.lInfo->SetCaption("Error : Initialization failed code = " + IntToStr(rc));
-    return false;
-  }
-  StartTick = LastTick = GetTickCount();
+  if (!InitDecoder()) return false;
+  counters_.StartTick = GetTickCount();
+  statisticsGate_.CloseAt(counters_.StartTick);
   return true;
+}
+
+// False when the decoder cannot start; the status line then says so.
+bool TDecompressJob::InitDecoder() {
+  const int rc = BZ2_bzDecompressInit(&stream_, 0, 0);
+  if (rc == BZ_OK) return true;
+  Fail(JobErrorCode::Decoder, "Error : Initialization failed code = " + IntToStr(rc));
+  return false;
 }
 
 bool TDecompressJob::SetPieceNames(const std::string& outputName) {
@@ -159,10 +166,10 @@ bool TDecompressJob::OpenStreams() {
   try {
     Input = std::make_unique<TStream64>(inputName_, fmOpenRead | fmShareDenyWrite);
   } catch (const Exception&) {
-    Fail(1, "Error : Failed to open input file");
+    Fail(JobErrorCode::OpenOrCreate, "Error : Failed to open input file");
     return false;
   }
-  w.liSiz->SetCaption(FormatNumber(NumberPattern, InputSize));
+  w.liSiz->SetCaption(FormatNumber(NumberPattern, counters_.InputSize));
   w.ldRat->SetCaption("0 ");
   if (BeginPos <= 0) {
     try {
@@ -183,14 +190,14 @@ bool TDecompressJob::AllocateBuffers() {
   try {
     InBuf.assign(static_cast<std::size_t>(InputChunk) + 12, 0);
   } catch (const std::bad_alloc&) {
-    Fail(2, "Error : Failed to allocate input buffer");
+    Fail(JobErrorCode::Allocate, "Error : Failed to allocate input buffer");
     return false;
   }
   outBufSize_ = 19 * static_cast<std::size_t>(InputChunk);
   try {
     OutBuf.assign(outBufSize_, 0);
   } catch (const std::bad_alloc&) {
-    Fail(2, "Error : Failed to allocate output buffer");
+    Fail(JobErrorCode::Allocate, "Error : Failed to allocate output buffer");
     return false;
   }
   return true;
@@ -199,7 +206,7 @@ bool TDecompressJob::AllocateBuffers() {
 void TDecompressJob::DecodeLoop() {
   try {
     if (BeginPos > 0) {
-      RunBeginSearch(window_, *this);
+      FinishNote = TBeginSearch(window_, *Input, counters_.InputSize, InputChunk, BeginPos).Run();
       return;
     }
     Next next = Next::Read;
@@ -216,23 +223,24 @@ void TDecompressJob::DecodeLoop() {
   } catch (const JobFailure& failure) {
     Fail(failure.jobError, failure.text);
   } catch (const std::exception& error) {
-    Fail(4, std::string("Error : ") + error.what());
+    Fail(JobErrorCode::ReadOrWrite, std::string("Error : ") + error.what());
   }
 }
 
 // The input is read front to back up to the size it had at the start, so BytesRead is its position.
 TDecompressJob::Next TDecompressJob::ReadStep() {
-  ShowReadPosition(window_, *this);
-  const std::int64_t remaining = InputSize - BytesRead;
+  ShowReadPosition(window_, *Input);
+  const std::int64_t remaining = counters_.InputSize - counters_.BytesRead;
   // All input is consumed but the stream has not ended: the file was cut short.
-  if (remaining <= 0) throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+  if (remaining <= 0) throw JobFailure{JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF)};
   if (remaining < InputChunk) InputChunk = static_cast<std::int32_t>(remaining);
   const std::int32_t delivered = Input->Read(InBuf.data(), InputChunk);
   if (delivered != InputChunk) {
-    if (Input->ReadError() != 0) throw ReadFailure(*Input, BytesRead + delivered);
-    throw JobFailure{3, DecoderErrorText(BZ_UNEXPECTED_EOF)};  // the file got shorter while the job ran
+    if (Input->ReadError() != 0) throw ReadFailure(*Input, counters_.BytesRead + delivered);
+    // The file got shorter while the job ran.
+    throw JobFailure{JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF)};
   }
-  BytesRead += InputChunk;
+  counters_.BytesRead += InputChunk;
   stream_.next_in = reinterpret_cast<char*>(InBuf.data());
   stream_.avail_in = static_cast<unsigned>(InputChunk);
   return Next::Decode;
@@ -245,27 +253,27 @@ TDecompressJob::Next TDecompressJob::DecodeCall() {
   const int rc = BZ2_bzDecompress(&stream_);
   if (rc == BZ_OK) {
     if (stream_.avail_in > 0 && stream_.avail_out > 0) {
-      DecodeStep = 3;
+      DecodeStep = DecodeStepCode::CallAgain;
       return Next::Tail;
     }
     outputChecked_ = stream_.avail_in == 0 && stream_.avail_out > 0;
-    if (DecodeStep == 3) DecodeStep = 4;
+    if (DecodeStep == DecodeStepCode::CallAgain) DecodeStep = DecodeStepCode::BufferUsedUp;
     return Next::Output;
   }
   if (rc == BZ_STREAM_END) {
-    DecodeStep = 8;
+    DecodeStep = DecodeStepCode::StreamEnded;
     outputChecked_ = true;
     ++streamsEnded_;
-    lastStreamEnd_ = BytesRead - stream_.avail_in;
+    lastStreamEnd_ = counters_.BytesRead - stream_.avail_in;
     return Next::Output;
   }
   if (rc == BZ_DATA_ERROR_MAGIC && streamsEnded_ > 0) {
-    FinishNote = ", ignored the " + IntToStr(InputSize - lastStreamEnd_) + " bytes after the last stream";
+    FinishNote = ", ignored the " + IntToStr(counters_.InputSize - lastStreamEnd_) + " bytes after the last stream";
     return Next::Done;
   }
   if (rc == BZ_DATA_ERROR) RemoveUncheckedOutput();
   if (const char* text = DecoderErrorText(rc)) {
-    if (JobError == 0) Fail(3, text);
+    if (JobError == JobErrorCode::None) Fail(JobErrorCode::Decoder, text);
     return Next::Done;
   }
   return Next::Output;
@@ -282,10 +290,11 @@ void TDecompressJob::RemoveUncheckedOutput() {
   pieceName_ = PieceName(checked_.piece);
   if (!failed) std::filesystem::resize_file(pieceName_, static_cast<std::uintmax_t>(checked_.pieceBytes), failed);
   pieceBytes_ = checked_.pieceBytes;
-  BytesWritten = checked_.written;
+  counters_.BytesWritten = checked_.written;
   window_.loFil->SetCaption(pieceName_);
   if (failed)
-    Fail(4, std::string(DecoderErrorText(BZ_DATA_ERROR)) + " Failed to remove the unchecked output from " + pieceName_);
+    Fail(JobErrorCode::ReadOrWrite,
+         std::string(DecoderErrorText(BZ_DATA_ERROR)) + " Failed to remove the unchecked output from " + pieceName_);
 }
 
 void TDecompressJob::OutputStep() {
@@ -294,10 +303,10 @@ void TDecompressJob::OutputStep() {
   const void* lineFeed = cutDue && produced > 0 ? ::memrchr(OutBuf.data(), '\n', produced) : nullptr;
   if (lineFeed) CutBlock(produced, static_cast<const std::uint8_t*>(lineFeed) - OutBuf.data());
   else if (produced > 0) WritePiece(OutBuf.data(), produced);
-  BytesWritten += static_cast<std::int64_t>(produced);
+  counters_.BytesWritten += static_cast<std::int64_t>(produced);
   stream_.next_out = reinterpret_cast<char*>(OutBuf.data());
   stream_.avail_out = static_cast<unsigned>(outBufSize_);
-  if (outputChecked_) checked_ = {pieceNumber_ - 1, pieceBytes_, BytesWritten};
+  if (outputChecked_) checked_ = {pieceNumber_ - 1, pieceBytes_, counters_.BytesWritten};
   outputChecked_ = false;
 }
 
@@ -313,7 +322,7 @@ void TDecompressJob::CutBlock(std::size_t produced, std::size_t lineFeed) {
 void TDecompressJob::WritePiece(const std::uint8_t* data, std::size_t count) {
   if (count == 0) return;
   if (piece_->Write(data, static_cast<std::int32_t>(count)) != static_cast<std::int32_t>(count))
-    throw JobFailure{4, "Error : Failed to write output file " + pieceName_};
+    throw JobFailure{JobErrorCode::ReadOrWrite, "Error : Failed to write output file " + pieceName_};
   pieceBytes_ += static_cast<std::int64_t>(count);
 }
 
@@ -323,7 +332,7 @@ void TDecompressJob::CreatePiece() {
   try {
     piece_ = std::make_unique<TStream64>(pieceName_, fmCreate);
   } catch (const Exception&) {
-    throw JobFailure{1, "Error : Failed to create output file " + pieceName_};
+    throw JobFailure{JobErrorCode::OpenOrCreate, "Error : Failed to create output file " + pieceName_};
   }
 }
 
@@ -335,18 +344,20 @@ std::string TDecompressJob::PieceName(std::int64_t number) const {
 }
 
 TDecompressJob::Next TDecompressJob::TailStep() {
-  if (StatisticsDue(*this)) UpdateStatistics(window_, *this);
+  if (statisticsGate_.Due()) ShowStatistics();
   Application.ProcessMessages();
   if (window_.CancelRequested()) return Next::Done;
-  if (DecodeStep == 3) return Next::Decode;
-  if (DecodeStep == 8) return Next::StreamEnd;
+  if (DecodeStep == DecodeStepCode::CallAgain) return Next::Decode;
+  if (DecodeStep == DecodeStepCode::StreamEnded) return Next::StreamEnd;
   return stream_.avail_in > 0 ? Next::Decode : Next::Read;
 }
 
 TDecompressJob::Next TDecompressJob::StreamEnd() {
-  if (stream_.avail_in == 0 && BytesRead >= InputSize) return Next::Done;
+  if (stream_.avail_in == 0 && counters_.BytesRead >= counters_.InputSize) return Next::Done;
   BZ2_bzDecompressEnd(&stream_);
-  BZ2_bzDecompressInit(&stream_, 0, 0);
-  DecodeStep = 3;
+  if (!InitDecoder()) return Next::Done;
+  DecodeStep = DecodeStepCode::CallAgain;
   return Next::Decode;
 }
+
+void TDecompressJob::ShowStatistics() { UpdateStatistics(window_, counters_, statisticsGate_.Close()); }

@@ -5,6 +5,8 @@
 // error the pieces hold only the output of blocks that passed their check.
 #pragma once
 
+#include "app/JobStats.h"
+#include "platform/rtl/SysUtils.h"
 #include "system/Stream64.h"
 
 #include <bzlib.h>
@@ -16,12 +18,21 @@
 
 class TBzip010;
 
-constexpr std::int64_t NoLimit = 922337203685477;  // no limit
+constexpr std::int64_t NoLimit = Currency::MaxInteger;  // no limit
+
+// What ended a job, its JobError.
+enum class JobErrorCode {
+  None = 0,
+  OpenOrCreate = 1,  // a stream could not be opened or created
+  Allocate = 2,      // no buffer
+  Decoder = 3,
+  ReadOrWrite = 4,
+};
 
 // A failure inside the decode loop or the Begin search: the job ends and the status line says what
 // happened.
 struct JobFailure {
-  int jobError;
+  JobErrorCode jobError;
   std::string text;
 };
 
@@ -39,31 +50,22 @@ public:
   // number; every other outcome is shown in the status line.
   void Run();
 
-  // Job state, read by the statistics and the Begin search.
-  std::int64_t InputSize = 0;
-  std::int64_t BeginPos = -1;
-  std::int64_t EndPos = NoLimit;
-  std::int64_t MaxPieceBytes = NoLimit;
-  std::string PiecePrefix, PieceExt;
-  int PieceDigits = 0;
-  std::int32_t InputChunk = 0;
-  std::vector<std::uint8_t> InBuf, OutBuf;
-  std::int64_t BytesRead = 0, BytesWritten = 0;
-  std::uint32_t StartTick = 0, LastTick = 0;
-  int JobError = 0;  // 0 none, 1 a stream could not be opened or created, 2 no buffer, 3 decoder, 4 reading or writing
-  int DecodeStep = 0;  // 0 start, 3 call the decoder again, 4 a repeated call used up a buffer, 8 stream end
-  std::unique_ptr<TStream64> Input;
-  // Follows " Finished decompress" in the status line of a job that ended without a failure.
-  std::string FinishNote;
-
 private:
   enum class Next { Read, Decode, Output, Tail, StreamEnd, Done };
+  // The state of the decode loop, its DecodeStep.
+  enum class DecodeStepCode {
+    Start = 0,
+    CallAgain = 3,     // call the decoder again without reading
+    BufferUsedUp = 4,  // a repeated call used up one of the buffers
+    StreamEnded = 8,
+  };
 
   bool Prepare();
   bool SetPieceNames(const std::string& outputName);
   bool ReadNumbers();
   bool OpenStreams();
   bool AllocateBuffers();
+  bool InitDecoder();
   void DecodeLoop();
   Next ReadStep();
   Next DecodeCall();
@@ -75,10 +77,26 @@ private:
   void WritePiece(const std::uint8_t* data, std::size_t count);
   void CreatePiece();
   std::string PieceName(std::int64_t number) const;
-  void Fail(int jobError, const std::string& text);
+  void ShowStatistics();
+  void Fail(JobErrorCode jobError, const std::string& text);
 
+  // The state of one run; the statistics see only the counters.
   TBzip010& window_;
   std::string inputName_;
+  JobCounters counters_;
+  TStatisticsGate statisticsGate_;
+  std::int64_t BeginPos = -1;
+  std::int64_t EndPos = NoLimit;
+  std::int64_t MaxPieceBytes = NoLimit;
+  std::string PiecePrefix, PieceExt;
+  int PieceDigits = 0;
+  std::int32_t InputChunk = 0;
+  std::vector<std::uint8_t> InBuf, OutBuf;
+  JobErrorCode JobError = JobErrorCode::None;
+  DecodeStepCode DecodeStep = DecodeStepCode::Start;
+  std::unique_ptr<TStream64> Input;
+  // Follows " Finished decompress" in the status line of a job that ended without a failure.
+  std::string FinishNote;
   bz_stream stream_{};
   std::unique_ptr<TStream64> piece_;
   std::string pieceName_;

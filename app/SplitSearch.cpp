@@ -1,9 +1,8 @@
-// The split search of the main window: every byte-aligned block signature of the input, listed by
-// file position in the log window.
+#include "app/SplitSearch.h"
+
 #include "app/BlockSearch.h"
 #include "app/Bzip10.h"
 #include "app/xgDbg11.h"
-#include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
 #include "system/Helpers.h"
 #include "system/MsgBox.h"
@@ -12,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +19,7 @@ namespace {
 constexpr std::int64_t kMaxChunk = 51200;
 // A stretch without hits still lets the window repaint and take a cancel this often.
 constexpr DWORD kPassIntervalMs = 50;
+constexpr DWORD kLabelIntervalMs = PaintIntervalMs;
 
 // The search ended before the file's end; the text says why and where.
 class ListCutShort : public std::runtime_error {
@@ -31,67 +31,50 @@ std::string CutShortAt(const std::string& cause, std::int64_t position) {
   return "Error : " + cause + ", list cut short at position " + IntToStr(position);
 }
 
-// lxShow3 during the search: the position after the last hit. A new text costs the label a layout
-// request, and a window paints at most every 20 ms anyway, so the text goes onto the label at most
-// that often, at the first hit, and when the search ends, however it ends.
-class PositionLabel {
-public:
-  explicit PositionLabel(TLabel& label) : label_(label) {}
-  ~PositionLabel() { Show(); }
-  PositionLabel(const PositionLabel&) = delete;
-  PositionLabel& operator=(const PositionLabel&) = delete;
+}  // namespace
 
-  void Set(std::int64_t position) {
-    pending_ = position;
-    if (GetTickCount() - shownAt_ >= kIntervalMs) Show();
+// A new text costs the label a layout request, and a window paints at most once per paint
+// interval anyway: the text goes onto the label at most that often, at the first hit, and when the
+// search ends, however it ends.
+TSplitSearch::PositionLabel::PositionLabel(TLabel& label)
+    : label_(label), shownAt_(GetTickCount() - kLabelIntervalMs) {}
+
+void TSplitSearch::PositionLabel::Set(std::int64_t position) {
+  pending_ = position;
+  if (GetTickCount() - shownAt_ >= kLabelIntervalMs) Show();
+}
+
+void TSplitSearch::PositionLabel::Show() {
+  if (pending_ < 0) return;
+  label_.SetCaption(FormatNumber("### ### ### ##0", pending_));
+  pending_ = -1;
+  shownAt_ = GetTickCount();
+}
+
+TSplitSearch::TSplitSearch(TBzip010& window, std::string input)
+    : window_(window), input_(std::move(input)), shown_(*window.lxShow3), passedAt_(GetTickCount()) {}
+
+TSplitSearch::~TSplitSearch() = default;
+
+void TSplitSearch::Run() {
+  window_.lInfo->SetCaption("");
+  try {
+    ListAll();
+  } catch (const ListCutShort& cutShort) {
+    ShowCutShort(cutShort.what());
+  } catch (const std::exception& failure) {
+    ShowCutShort(CutShortAt(failure.what(), reached_));
   }
+}
 
-private:
-  static constexpr DWORD kIntervalMs = 20;
-
-  void Show() {
-    if (pending_ < 0) return;
-    label_.SetCaption(FormatNumber("### ### ### ##0", pending_));
-    pending_ = -1;
-    shownAt_ = GetTickCount();
-  }
-
-  TLabel& label_;
-  std::int64_t pending_ = -1;
-  DWORD shownAt_ = GetTickCount() - kIntervalMs;
-};
-
-
-// One search over one input: lists every signature in the log and knows how far it read.
-class SplitLister {
-public:
-  explicit SplitLister(TBzip010& window) : window_(window), shown_(*window.lxShow3) {}
-
-  // Returns when the list is complete, cancelled or its window closed; throws ListCutShort when
-  // the input cannot be read to its end.
-  void Run(const std::string& input);
-  std::int64_t Reached() const { return reached_; }
-
-private:
-  static TStream64 OpenInput(const std::string& input);
-  // False when the search is to stop.
-  bool ListHits(const std::uint8_t* chunk, std::int32_t n, std::int64_t chunkStart);
-  bool PassMessages();
-
-  TBzip010& window_;
-  PositionLabel shown_;
-  std::int64_t reached_ = 0;  // the bytes read so far
-  DWORD passedAt_ = GetTickCount();
-};
-
-void SplitLister::Run(const std::string& input) {
+void TSplitSearch::ListAll() {
   if (!gDbg011) Application.CreateForm(gDbg011);
   else gDbg011->eLog->Lines().Clear();
   gDbg011->Show();
   window_.Show();
 
-  TStream64 stream = OpenInput(input);
-  gDbg011->eLog->Lines().Add(input);
+  TStream64 stream = OpenInput();
+  gDbg011->eLog->Lines().Add(input_);
   const std::int64_t chunk = std::clamp<std::int64_t>(FreeMemoryShare(20), BlockMagicOverlap + 1, kMaxChunk);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
   const std::int64_t size = stream.GetSize64();
@@ -116,15 +99,15 @@ void SplitLister::Run(const std::string& input) {
   }
 }
 
-TStream64 SplitLister::OpenInput(const std::string& input) {
+TStream64 TSplitSearch::OpenInput() const {
   try {
-    return TStream64(input, fmOpenRead | fmShareDenyWrite);
+    return TStream64(input_, fmOpenRead | fmShareDenyWrite);
   } catch (const EFOpenError&) {
-    throw ListCutShort("Error : Failed to open input file " + input + ", nothing listed");
+    throw ListCutShort("Error : Failed to open input file " + input_ + ", nothing listed");
   }
 }
 
-bool SplitLister::ListHits(const std::uint8_t* chunk, std::int32_t n, std::int64_t chunkStart) {
+bool TSplitSearch::ListHits(const std::uint8_t* chunk, std::int32_t n, std::int64_t chunkStart) {
   for (std::int64_t idx = FindBlockMagic(0, chunk, n - 1, 0); idx >= 0;) {
     if (!gDbg011) return false;  // the user closed the log window
     gDbg011->eLog->Lines().Add(" " + IntToStr(chunkStart + idx));
@@ -136,44 +119,14 @@ bool SplitLister::ListHits(const std::uint8_t* chunk, std::int32_t n, std::int64
   return true;
 }
 
-bool SplitLister::PassMessages() {
+bool TSplitSearch::PassMessages() {
   Application.ProcessMessages();
   passedAt_ = GetTickCount();
   return !window_.CancelRequested() && gDbg011;
 }
 
 // A list that ends early says so in its last line and in the status line.
-void ShowCutShort(TBzip010& window, const std::string& text) {
-  window.lInfo->SetCaption(text);
+void TSplitSearch::ShowCutShort(const std::string& text) {
+  window_.lInfo->SetCaption(text);
   if (gDbg011) gDbg011->eLog->Lines().Add(text);
-}
-
-}  // namespace
-
-void TBzip010::SearchSplits(const std::string& name) {
-  if (bBusy) {
-    MsgShow(Variant("This copy is reserved / running, cannot execute"));
-    return;
-  }
-  const std::string input = name.empty() ? ciFil->Text() : name;
-  if (!VarFileExists(Variant(input), 1)) {
-    MsgShow(Variant("File " + input + " doesn't exist"));
-    return;
-  }
-  bBusy = true;
-  bCancel = false;
-  SetCaption("Pelmora - Search splits from BZ2 file");
-  lInfo->SetCaption("");
-  {
-    SplitLister lister(*this);
-    try {
-      lister.Run(input);
-    } catch (const ListCutShort& cutShort) {
-      ShowCutShort(*this, cutShort.what());
-    } catch (const std::exception& failure) {
-      ShowCutShort(*this, CutShortAt(failure.what(), lister.Reached()));
-    }
-  }
-  bBusy = false;
-  SetCaption("Pelmora - Idle");
 }

@@ -190,8 +190,7 @@ std::string FormatFloat(const std::string& format, double value) {
 }
 
 bool TryCurrencyFromInt64(std::int64_t value, Currency& result) {
-  constexpr std::int64_t kLimit = 922337203685477;
-  if (value > kLimit || value < -kLimit) return false;
+  if (value > Currency::MaxInteger || value < -Currency::MaxInteger) return false;
   result = Currency::FromScaled(value * Currency::Scale);
   return true;
 }

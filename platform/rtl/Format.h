@@ -23,8 +23,7 @@ std::string FormatCurr(const std::string& format, Currency value);
 // infinities give FloatToStr's texts.
 std::string FormatFloat(const std::string& format, double value);
 
-// The amount of a whole number; false beyond 922337203685477 in magnitude, the largest integers
-// the four decimals leave room for.
+// The amount of a whole number; false beyond Currency::MaxInteger in magnitude.
 bool TryCurrencyFromInt64(std::int64_t value, Currency& result);
 
 // Date and time patterns, letters in either case: "yy" (two digits) or "yyyy" (four), "m"/"mm"

@@ -36,6 +36,8 @@ using TDateTime = double;
 struct Currency {
   std::int64_t scaled = 0;
   static constexpr std::int64_t Scale = 10000;
+  // The largest whole number the four decimals leave room for: 922337203685477.
+  static constexpr std::int64_t MaxInteger = INT64_MAX / Scale;
   static Currency FromScaled(std::int64_t s) { return Currency{s}; }
   friend bool operator==(Currency, Currency) = default;
 };

@@ -13,10 +13,6 @@
 
 namespace {
 
-// At most one paint of a window per interval. A long job passes messages after every step, and a
-// label it changes at each step would otherwise repaint hundreds of times a second.
-constexpr int kPaintIntervalMs = 20;
-
 // The box text for an exception that carries no message of its own.
 const char* const kUnknownError = "Unknown error";
 
@@ -296,9 +292,9 @@ void TForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm::DeferPaint() {
-  const qint64 sinceLast = lastPaint_.isValid() ? lastPaint_.elapsed() : kPaintIntervalMs;
-  if (sinceLast >= kPaintIntervalMs) return false;
-  if (!paintTimer_.isActive()) paintTimer_.start(static_cast<int>(kPaintIntervalMs - sinceLast), this);
+  const qint64 sinceLast = lastPaint_.isValid() ? lastPaint_.elapsed() : PaintIntervalMs;
+  if (sinceLast >= PaintIntervalMs) return false;
+  if (!paintTimer_.isActive()) paintTimer_.start(static_cast<int>(PaintIntervalMs - sinceLast), this);
   return true;
 }
 

@@ -99,6 +99,10 @@ public:
 };
 extern TScreen Screen;
 
+// A window paints at most once per this interval: a long job that passes messages after every step
+// would otherwise repaint a label it changes there hundreds of times a second.
+constexpr int PaintIntervalMs = 20;
+
 // A top-level window. Construct it with NewForm (or Application.CreateForm) so that OnCreate fires
 // once the whole object exists; end it with Free or Release, never with delete.
 class TForm : public QWidget, public TObject {

@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowFixture.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -33,6 +34,40 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+int gDecoderStarts = 0;  // since the fault was armed
+int gFailingStart = 0;   // the first start that fails; 0 while no fault is armed
+
+void* NoMemory(void*, int, int) { return nullptr; }
+
+}  // namespace
+
+// Takes the place of the library's decoder start for the whole test program. An armed fault runs
+// the library's own start with an allocator that has no memory left.
+extern "C" int BZ2_bzDecompressInit(bz_stream* strm, int verbosity, int small) {
+  using StartFn = int (*)(bz_stream*, int, int);
+  static const auto start = reinterpret_cast<StartFn>(::dlsym(RTLD_NEXT, "BZ2_bzDecompressInit"));
+  if (gFailingStart == 0 || ++gDecoderStarts < gFailingStart) return start(strm, verbosity, small);
+  const auto alloc = strm->bzalloc;
+  strm->bzalloc = NoMemory;
+  const int rc = start(strm, verbosity, small);
+  strm->bzalloc = alloc;
+  return rc;
+}
+
+namespace {
+
+// Makes the decoder's start fail from its failingStart-th call on, as on a heap exhausted by then.
+class DecoderStartFault {
+public:
+  explicit DecoderStartFault(int failingStart) {
+    gDecoderStarts = 0;
+    gFailingStart = failingStart;
+  }
+  ~DecoderStartFault() { gFailingStart = 0; }
+  DecoderStartFault(const DecoderStartFault&) = delete;
+  DecoderStartFault& operator=(const DecoderStartFault&) = delete;
+};
 
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 // The decoder's output buffer at the largest input chunk: no output block is longer.
@@ -678,6 +713,32 @@ TEST_F(DecompressJobTest, EveryEndShowsItsStatusAndKeepsOnlyDecodedBytes) {
       }
     }
   }
+}
+
+// The decoder starts again at each stream: a start that fails there ends the job with its code, as
+// one at the job's start does, and the pieces keep the streams before.
+TEST_F(DecompressJobTest, ADecoderThatCannotStartEndsTheJobWithItsCodeAndKeepsTheStreamsBefore) {
+  const std::string input = dir.Write("input.bz2", Bzip2("first stream\n") + Bzip2("second stream\n"));
+  struct Case {
+    const char* what;
+    int failingStart;
+    const char* kept;
+  };
+  for (const Case c : {Case{"at the job's start", 1, ""}, Case{"at the second stream", 2, "first stream\n"}}) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    const DecoderStartFault fault(c.failingStart);
+
+    EXPECT_EQ(Decompress(input), "Error : Initialization failed code = " + std::to_string(BZ_MEM_ERROR));
+
+    EXPECT_EQ(gDecoderStarts, c.failingStart);
+    ExpectIdle();
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].bytes, c.kept);
+  }
+  EXPECT_EQ(Decompress(input), " Finished decompress");
+  EXPECT_EQ(JoinPieces(Pieces()), "first stream\nsecond stream\n");
 }
 
 TEST_F(DecompressJobTest, ANumberFieldThatDoesNotConvertShowsTheConversionBoxAndLeavesTheWindowIdle) {

@@ -1,7 +1,7 @@
 #include "app/JobStats.h"
 
 #include "app/Bzip10.h"
-#include "app/DecompressJob.h"
+#include "system/Stream64.h"
 #include "platform/os/WinApi.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
@@ -38,12 +38,11 @@ class JobStatsTest : public WindowFixture {
  protected:
   ~JobStatsTest() override { window->Free(); }
 
-  // A job state as the decode loop leaves it after `elapsed` milliseconds.
+  // The counters as the decode loop leaves them after `elapsed` milliseconds, and the tick of the
+  // update then.
   void Prepare(std::int64_t inputSize, std::int64_t bytesRead, std::int64_t bytesWritten, std::uint32_t elapsed) {
-    job.InputSize = inputSize;
-    job.BytesRead = bytesRead;
-    job.BytesWritten = bytesWritten;
-    job.StartTick = job.LastTick = GetTickCount() - elapsed;
+    counters = {inputSize, bytesRead, bytesWritten, GetTickCount() - elapsed};
+    lastTick = counters.StartTick + elapsed;
   }
 
   // Sets the window up for a job on data, with its pieces in the folder `out`.
@@ -61,7 +60,8 @@ class JobStatsTest : public WindowFixture {
 
   const std::string out = dir.File("out");
   TBzip010* const window = NewForm<TBzip010>();
-  TDecompressJob job{*window};
+  JobCounters counters;
+  std::uint32_t lastTick = 0;
 };
 
 TEST_F(JobStatsTest, AnUpdateFormatsEveryFigure) {
@@ -84,7 +84,7 @@ TEST_F(JobStatsTest, AnUpdateFormatsEveryFigure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(c.inputSize, c.bytesRead, c.bytesWritten, c.elapsed);
-    UpdateStatistics(*window, job);
+    UpdateStatistics(*window, counters, lastTick);
     EXPECT_EQ(window->ldPrc->Caption(), c.percent);
     EXPECT_EQ(window->pBar->Position(), static_cast<int>(c.bytesRead * 10000 / c.inputSize));
     EXPECT_EQ(window->liTot->Caption(), c.read);
@@ -110,7 +110,7 @@ TEST_F(JobStatsTest, CheckBoxesSwitchTheBarAndTheFiguresOff) {
     for (TLabel* label : Figures()) label->SetCaption("unchanged");
     Prepare(10000, 1234, 8638, 2000);
 
-    UpdateStatistics(*window, job);
+    UpdateStatistics(*window, counters, lastTick);
 
     EXPECT_EQ(window->ldPrc->Caption(), "12.34%");
     EXPECT_EQ(window->pBar->Position(), c.progress ? 1234 : 0);
@@ -119,31 +119,40 @@ TEST_F(JobStatsTest, CheckBoxesSwitchTheBarAndTheFiguresOff) {
 }
 
 TEST_F(JobStatsTest, TheGateOpensOnceASecondAndAnUpdateClosesIt) {
-  Prepare(10000, 0, 0, 0);
-  EXPECT_FALSE(StatisticsDue(job));
+  TStatisticsGate gate;
+  gate.CloseAt(GetTickCount());
+  EXPECT_FALSE(gate.Due());
 
-  job.LastTick = GetTickCount() - 1500;
-  EXPECT_TRUE(StatisticsDue(job));
-  UpdateStatistics(*window, job);
-  EXPECT_FALSE(StatisticsDue(job));
-  EXPECT_LT(static_cast<std::uint32_t>(GetTickCount() - job.LastTick), 500u);
+  gate.CloseAt(GetTickCount() - 1500);
+  EXPECT_TRUE(gate.Due());
+  const std::uint32_t closedAt = gate.Close();
+  EXPECT_FALSE(gate.Due());
+  EXPECT_LT(static_cast<std::uint32_t>(GetTickCount() - closedAt), 500u);
+}
+
+// The tick counter wraps after about 49.7 days: the elapsed time is the distance across the wrap.
+TEST_F(JobStatsTest, TheElapsedTimeRunsOnAcrossAWrapOfTheTickCounter) {
+  counters = {10000, 1234, 8638, 0xFFFFFFFFu - 499};
+  UpdateStatistics(*window, counters, 1500);
+  EXPECT_EQ(window->luTme->Caption(), "2 s ");
+  EXPECT_EQ(window->lrTme->Caption(), "14 s ");
 }
 
 TEST_F(JobStatsTest, TheReadDisplayShowsPositionAndSizeOnlyWhenTicked) {
   std::filesystem::resize_file(dir.Write("input.bz2", ""), 12050);
-  job.Input = std::make_unique<TStream64>(dir.File("input.bz2"), fmOpenRead | fmShareDenyWrite);
-  job.Input->SetPosition64(10240);
+  TStream64 input(dir.File("input.bz2"), fmOpenRead | fmShareDenyWrite);
+  input.SetPosition64(10240);
 
   window->cbShw1->SetChecked(false);
-  ShowReadPosition(*window, job);
+  ShowReadPosition(*window, input);
   EXPECT_EQ(window->ldShow1->Caption(), "000 ");
   EXPECT_EQ(window->ldShow2->Caption(), "000 ");
 
   window->cbShw1->SetChecked(true);
-  ShowReadPosition(*window, job);
+  ShowReadPosition(*window, input);
   EXPECT_EQ(window->ldShow1->Caption(), "   10 240 ");
   EXPECT_EQ(window->ldShow2->Caption(), "   12 050 ");
-  EXPECT_EQ(job.Input->GetPosition64(), 10240);
+  EXPECT_EQ(input.GetPosition64(), 10240);
 }
 
 // Three streams whose last one starts inside the last chunk read (chunks are 5120 bytes), decoded
