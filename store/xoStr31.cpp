@@ -524,6 +524,42 @@ void THdStrings::Delete(int index) {
   RemoveRecord(index);
 }
 
+// The copy goes in first and the line leaves after it, so a failure at either step keeps the line.
+void THdStrings::Move(int currentIndex, int newIndex) {
+  if (currentIndex < 0 || currentIndex > nLast) return;
+  if (newIndex < 0 || newIndex > nLast) newIndex = nLast;  // as the platform list: to the end
+  if (currentIndex == newIndex) return;
+  const std::string s = Get(currentIndex);
+  TObject* object = GetObject(currentIndex);
+  const int copyAt = newIndex > currentIndex ? newIndex + 1 : newIndex;
+  const int lineAt = newIndex > currentIndex ? currentIndex : currentIndex + 1;
+  if (InsertItem(copyAt, s, object) < 0) return;
+  Delete(lineAt);
+  if (!bError) return;
+  Delete(copyAt);  // the line stayed: its copy goes again, or stays doubled rather than lost
+  bError = true;
+}
+
+void THdStrings::Exchange(int index1, int index2) {
+  if (index1 < 0 || index1 > nLast || index2 < 0 || index2 > nLast || index1 == index2) return;
+  BeginUpdate();
+  bError = false;
+  const std::string text1 = Get(index1), text2 = Get(index2);
+  Put(index1, text2);
+  if (!bError) {
+    Put(index2, text1);
+    if (bError) Put(index1, text1);  // back, so neither line is doubled
+  }
+  const bool failed = bError;
+  if (!failed) {
+    TObject* object1 = GetObject(index1);
+    PutObject(index1, GetObject(index2));
+    PutObject(index2, object1);
+  }
+  bError = failed;
+  EndUpdate();
+}
+
 int THdStrings::AppendBuffer(const char* buffer, std::int32_t count, std::int32_t) {
   if (!buffer || count < 1) return -1;
   if (!FitsInt32(static_cast<std::int64_t>(nUsed) + count)) {

@@ -65,6 +65,10 @@ public:
   // A failed or refused delete changes nothing and sets bError.
   void Delete(int index) override;
   void Insert(int index, const std::string& s) override;
+  // One edit each, whole or not at all: when the store cannot take it, no line is lost or doubled
+  // and bError is set.
+  void Move(int currentIndex, int newIndex) override;
+  void Exchange(int index1, int index2) override;
   // ---- files and streams of the platform list
   // OpenFile with the name, or with sFileName when it is empty; the result is dropped.
   void LoadFromFile(const std::string& fileName) override;

@@ -259,7 +259,7 @@ TEST_P(EditTest, RandomEditsLeaveTheSameLinesAsAnInMemoryList) {
   for (int step = 0; step < 600; ++step) {
     const int count = reference.Count();
     const int index = count ? static_cast<int>(random() % count) : 0;
-    switch (random() % 5) {
+    switch (random() % 6) {
       case 0: {
         const std::string line = randomLine();
         store->Add(line);
@@ -283,6 +283,13 @@ TEST_P(EditTest, RandomEditsLeaveTheSameLinesAsAnInMemoryList) {
         if (count) {
           store->Delete(index);
           reference.Delete(index);
+        }
+        break;
+      case 4:
+        if (count > 1) {
+          const int other = static_cast<int>(random() % count);
+          store->Move(index, other);
+          reference.Move(index, other);
         }
         break;
       default:

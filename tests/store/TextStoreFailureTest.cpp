@@ -213,3 +213,38 @@ TEST(TextStoreFailure, WhenTheUndoFailsTooTheIndexIsRebuiltFromTheStore) {
   if (start < bytes.size()) fromBytes.push_back(bytes.substr(start));
   EXPECT_EQ(LinesOf(*store), fromBytes);
 }
+
+// Moving or exchanging lines is one edit: when the store cannot take it, no line is lost or doubled.
+TEST(TextStoreFailure, AMoveOrExchangeTheStoreCannotTakeKeepsEveryLine) {
+  ScriptedMachine machine;
+  struct Case {
+    const char* what;
+    std::function<void(THdStrings&)> edit;
+  };
+  const Case cases[] = {
+      {"exchange with a longer line", [](THdStrings& s) { s.Exchange(0, 1); }},
+      {"exchange with a shorter line", [](THdStrings& s) { s.Exchange(1, 0); }},
+      {"move to the end", [](THdStrings& s) { s.Move(0, 2); }},
+      {"move to the front", [](THdStrings& s) { s.Move(2, 0); }},
+  };
+  const Lines lines = {"short", std::string(300, 'L'), "third line"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    auto store = FileStoreWith(dir, lines);
+    ASSERT_TRUE(store->TrimFileStore());
+    {
+      FileSizeCap cap(static_cast<rlim_t>(Joined(lines).size()));  // not a byte more
+      ASSERT_TRUE(cap.ok());
+      c.edit(*store);
+    }
+    if (store->bError) {
+      EXPECT_EQ(LinesOf(*store), lines);
+    } else {
+      Lines sorted = LinesOf(*store), expected = lines;
+      std::sort(sorted.begin(), sorted.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(sorted, expected) << "the same lines in another order";
+    }
+  }
+}
