@@ -867,10 +867,7 @@ std::int8_t CompareLatin1(const std::string& a, const std::string& b, std::uint8
 
 void THdStrings::LoadFromFile(const std::string& fileName) { OpenFile(fileName.empty() ? sFileName : fileName, false); }
 
-void THdStrings::SaveToFile(const std::string& fileName) const {
-  // The platform's list saves through a const call; this save also records the file it wrote.
-  const_cast<THdStrings*>(this)->SaveFile(fileName);
-}
+void THdStrings::SaveToFile(const std::string& fileName) { SaveFile(fileName); }
 
 void THdStrings::LoadFromStream(TStream& stream) {
   std::int64_t size = -1;

@@ -77,7 +77,7 @@ public:
   // bytes. Errors of a copy reach the caller.
   void LoadFromStream(TStream& stream) override;
   // SaveFile with the name; the result is dropped.
-  void SaveToFile(const std::string& fileName) const override;
+  void SaveToFile(const std::string& fileName) override;
   // The text's bytes written at the stream's position; errors reach the caller.
   void SaveToStream(TStream& stream) const override;
 

@@ -112,7 +112,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
   SetTextStr(text);
 }
 
-void TStrings::SaveToFile(const std::string& fileName) const {
+void TStrings::SaveToFile(const std::string& fileName) {
   if (!ReplaceFileBytes(fileName, GetTextStr())) throw EFCreateError("Cannot create file " + fileName);
 }
 

@@ -47,7 +47,7 @@ public:
   virtual void LoadFromFile(const std::string& fileName);
   // Writes the whole text with ReplaceFileBytes, so a failed save leaves the old file whole.
   // Throws EFCreateError "Cannot create file %s" on any failure.
-  virtual void SaveToFile(const std::string& fileName) const;
+  virtual void SaveToFile(const std::string& fileName);
   // The rest of the stream as text (SetTextStr); the text written whole at the stream's position.
   virtual void LoadFromStream(TStream& stream);
   virtual void SaveToStream(TStream& stream) const;

@@ -43,8 +43,11 @@ void TApplication::ProcessMessages() {
   ThrowPendingHalt();
 }
 
-void TApplication::ThrowPendingHalt() const {
-  if (pendingHalt_) throw *pendingHalt_;
+void TApplication::ThrowPendingHalt() {
+  if (!pendingHalt_) return;
+  const ProgramHalt halt = *pendingHalt_;
+  pendingHalt_.reset();  // handed on: whoever it reaches carries it on to Run
+  throw halt;
 }
 
 std::string TApplication::Title() const {

@@ -76,7 +76,7 @@ public:
 private:
   void Adopt(TForm* form);
 
-  void ThrowPendingHalt() const;
+  void ThrowPendingHalt();
 
   std::string title_;
   bool titleSet_ = false;
