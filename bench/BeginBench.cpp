@@ -167,24 +167,6 @@ int Bench(const std::string& input, int repeats) {
   return right ? 0 : 1;
 }
 
-int Usage() {
-  std::cerr << "usage: begin_bench --make INPUT [MB]\n"
-               "       begin_bench INPUT [REPEATS]\n";
-  return 2;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunDriver(argc, argv, "begin_bench", [](const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "--make") {
-      if (args.size() < 2 || args.size() > 3) return Usage();
-      MakeInput(args[1], args.size() == 3 ? std::stoul(args[2]) : 1024);
-      return 0;
-    }
-    if (args.empty() || args.size() > 2) return Usage();
-    const int repeats = args.size() == 2 ? std::stoi(args[1]) : 3;
-    if (repeats < 1) return Usage();
-    return Bench(args[0], repeats);
-  });
-}
+int main(int argc, char** argv) { return RunMakeOrTime(argc, argv, "begin_bench", 1024, MakeInput, Bench); }

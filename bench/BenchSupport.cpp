@@ -24,3 +24,23 @@ int RunDriver(int argc, char** argv, const char* name, const std::function<int(c
     return 1;
   }
 }
+
+int RunMakeOrTime(int argc, char** argv, const char* name, std::size_t defaultMegabytes,
+                  const std::function<void(const std::string&, std::size_t)>& make,
+                  const std::function<int(const std::string&, int)>& time) {
+  const auto usage = [name] {
+    std::cerr << "usage: " << name << " --make INPUT [MB]\n       " << name << " INPUT [REPEATS]\n";
+    return 2;
+  };
+  return RunDriver(argc, argv, name, [&](const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "--make") {
+      if (args.size() < 2 || args.size() > 3) return usage();
+      make(args[1], args.size() == 3 ? std::stoul(args[2]) : defaultMegabytes);
+      return 0;
+    }
+    if (args.empty() || args.size() > 2) return usage();
+    const int repeats = args.size() == 2 ? std::stoi(args[1]) : 3;
+    if (repeats < 1) return usage();
+    return time(args[0], repeats);
+  });
+}
