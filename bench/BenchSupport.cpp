@@ -5,11 +5,23 @@
 #include <QApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string NumberedLines(std::size_t bytes, const std::string& prefix, const std::string& suffix) {
+  std::string text;
+  text.reserve(bytes + prefix.size() + suffix.size() + 24);
+  for (std::size_t i = 0; text.size() < bytes; ++i) text += prefix + std::to_string(i) + suffix + "\r\n";
+  return text;
+}
+
+void ReportStep(const char* what, double seconds, std::size_t bytes) {
+  std::printf("%-40s %8.3f s  %8.1f MB/s\n", what, seconds, bytes / 1e6 / seconds);
 }
 
 int RunDriver(int argc, char** argv, const char* name, const std::function<int(const std::vector<std::string>&)>& body) {

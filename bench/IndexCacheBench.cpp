@@ -14,18 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string TextOf(std::size_t bytes) {
-  std::string text;
-  text.reserve(bytes + 100);
-  for (std::size_t i = 0; text.size() < bytes; ++i)
-    text += "record " + std::to_string(i) + ";some;fields;of;a;list\r\n";
-  return text;
-}
-
-void Report(const char* what, double seconds, std::size_t bytes) {
-  std::printf("%-40s %8.3f s  %8.1f MB/s\n", what, seconds, bytes / 1e6 / seconds);
-}
-
 // One attach of the file in the storage kind; the cache, when present and current, stands in for
 // the index scan.
 void TimeOpen(const char* what, int kind, const std::string& path, std::size_t bytes) {
@@ -33,7 +21,7 @@ void TimeOpen(const char* what, int kind, const std::string& path, std::size_t b
   store.SetStorageOption(0, kind);
   const auto start = Clock::now();
   const bool opened = store.OpenFile(path, false);
-  Report(what, Seconds(start), bytes);
+  ReportStep(what, Seconds(start), bytes);
   if (!opened) std::printf("  the open failed\n");
 }
 
@@ -41,7 +29,7 @@ void TimeOpen(const char* what, int kind, const std::string& path, std::size_t b
 
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
-  const std::string text = TextOf(megabytes << 20);
+  const std::string text = NumberedLines(megabytes << 20, "record ", ";some;fields;of;a;list");
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pelmora-cache-bench";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -56,7 +44,7 @@ int main(int argc, char** argv) {
     std::printf("  %d lines, cache of %.1f MB\n", store.Count(), (10.0 + 14.0 * store.Count()) / 1e6);
     const auto start = Clock::now();
     store.SaveIndex(false);
-    Report("SaveIndex: write the cache", Seconds(start), text.size());
+    ReportStep("SaveIndex: write the cache", Seconds(start), text.size());
   }
   TimeOpen("memory: open through the cache", 0, path, text.size());
   TimeOpen("file: open through the cache", 2, path, text.size());
@@ -65,7 +53,7 @@ int main(int argc, char** argv) {
     store.OpenFile(path, false);
     const auto start = Clock::now();
     store.SaveFile((folder / "copy.txt").string());
-    Report("memory: SaveFile to a new file", Seconds(start), text.size());
+    ReportStep("memory: SaveFile to a new file", Seconds(start), text.size());
   }
   std::filesystem::remove_all(folder);
   return 0;

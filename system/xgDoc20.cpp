@@ -6,12 +6,11 @@
 TDocCsu::TDocCsu() {
   Name = "DocCsu";
   SetCaption("Csu Form");
-  move(54, 101);
-  SetOuterSize(280, 201);
+  SetOuterBounds(54, 101, 280, 201);
   SetFont(this, "Tahoma", 13);  // every window's font
   xDDE = new TEdit(this);
   xDDE->SetBounds(8, 4, 113, 24);
-  xDDE->setVisible(false);
+  SetVisible(xDDE, false);
 }
 
 TDocCsu::~TDocCsu() {

@@ -10,6 +10,8 @@ void SetBounds(QWidget* w, int left, int top, int width, int height) { w->setGeo
 
 void SetHint(QWidget* w, const std::string& hint) { w->setToolTip(ToQt(hint)); }
 
+void SetVisible(QWidget* w, bool visible) { w->setVisible(visible); }
+
 void SetFont(QWidget* w, const std::string& family, int pixels) {
   QFont font(ToQt(family));
   font.setPixelSize(pixels);

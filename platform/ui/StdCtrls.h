@@ -38,11 +38,12 @@ public:
   int Tag = 0;
 };
 
-// Sets a widget's place, tooltip, font (a family at a character height in pixels, the system's
+// Sets a widget's place, tooltip, visibility, font (a family at a character height in pixels, the system's
 // fixed-pitch font, or only a new height), text colour and background colour (clDefault leaves the
 // widget's own).
 void SetBounds(QWidget* w, int left, int top, int width, int height);
 void SetHint(QWidget* w, const std::string& hint);
+void SetVisible(QWidget* w, bool visible);
 void SetFont(QWidget* w, const std::string& family, int pixels);
 void SetFixedPitchFont(QWidget* w, int pixels);
 void SetFontPixels(QWidget* w, int pixels);
