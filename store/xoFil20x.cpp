@@ -191,9 +191,9 @@ void TW32Ext::Build() {
   nValue1 = -1;
   nValue2 = -1;
   oList1 = std::make_unique<THdStrings>();
-  oList1->SetStorageOption(0, 2);
+  oList1->SetStorageOption(0, skTextFile);
   oList2 = std::make_unique<THdStrings>();
-  oList2->SetStorageOption(0, 2);
+  oList2->SetStorageOption(0, skTextFile);
   oBitmap1 = std::make_unique<TBitmap>();
   oBitmap2 = std::make_unique<TBitmap>();
   oBitmap3 = std::make_unique<TBitmap>();

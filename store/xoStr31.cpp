@@ -1,6 +1,6 @@
 #include "store/xoStr31.h"
 
-#include "platform/rtl/Path.h"
+#include "store/xoStr31Shared.h"
 #include "system/Helpers.h"
 #include "system/MsgBox.h"
 
@@ -41,7 +41,6 @@ const CompareOption* CompareOptionOf(int kind) {
   return nullptr;
 }
 
-bool FitsInt32(std::int64_t value) { return value >= 0 && value <= INT32_MAX; }
 
 // A committed block released at the end of its scope.
 class CommittedBlock {
@@ -61,7 +60,7 @@ private:
 // ---- creation and the index
 
 THdStrings::THdStrings() {
-  nStorage = 0;
+  nStorage = skMemory;
   nPreExtend = 0;
   sLineBreak = "\r\n";
   nLineBreakLen = static_cast<std::uint8_t>(sLineBreak.size());
@@ -97,7 +96,7 @@ void THdStrings::ReleaseOwnedObjects() {
 void THdStrings::Clear() {
   ReleaseOwnedObjects();
   std::vector<std::uint8_t>().swap(aShiftBuf);
-  if (nStorage == 2) return;
+  if (nStorage == skTextFile) return;
   nLast = -1;
   nUsed = 0;
   bError = false;
@@ -274,8 +273,8 @@ std::unique_ptr<TStream> THdStrings::OpenTextFileStore(std::string& createdFile)
 
 std::unique_ptr<TStream> THdStrings::MakeStore(std::int32_t kind, std::string& createdFile) {
   switch (kind) {
-    case 0: return std::make_unique<TMemoryStream>();
-    case 1: {
+    case skMemory: return std::make_unique<TMemoryStream>();
+    case skTempFile: {
       // The names are taken over only once the text is in the new file.
       const std::string previousTemp = sTempFile, previousOwn = sOwnTempFile;
       std::unique_ptr<TStream> stream = CreateTempFile();
@@ -284,7 +283,7 @@ std::unique_ptr<TStream> THdStrings::MakeStore(std::int32_t kind, std::string& c
       sOwnTempFile = previousOwn;
       return stream;
     }
-    case 2: return OpenTextFileStore(createdFile);
+    case skTextFile: return OpenTextFileStore(createdFile);
     default: return nullptr;
   }
 }
@@ -326,8 +325,8 @@ bool THdStrings::SetStorage(std::int32_t kind) {
     TrimFileStore();
     oStore.reset();
   }
-  if (nStorage == 1) DeleteOwnTempFile();
-  if (kind == 1) sTempFile = sOwnTempFile = createdFile;
+  if (nStorage == skTempFile) DeleteOwnTempFile();
+  if (kind == skTempFile) sTempFile = sOwnTempFile = createdFile;
   oStore = std::move(fresh);
   nStorage = kind;
   return true;
@@ -715,510 +714,4 @@ bool THdStrings::UndoMove(std::int32_t from, std::int32_t delta, const BlockFaul
 void THdStrings::RebuildIndexFromStore() {
   bError = true;
   ScanLines(0);
-}
-
-// ---- files, the line-index cache, sorting and search
-
-namespace {
-
-constexpr char kIndexMagic[6] = {'V', 's', 'I', 'n', 'd', '\0'};
-constexpr std::int64_t kIndexHeaderSize = 10, kIndexRecordSize = 14;
-constexpr std::int64_t kRecordsPerTransfer = 65536;
-constexpr std::int32_t kSampleStep = 50;
-constexpr std::uint8_t kExactBytes = 0x20;
-
-const char* const kSaveCaption = "HdStrings - Save";
-const char* const kSaveAsCaption = "HdStrings - Save As";
-
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-std::uint32_t GetLittleEndian(const unsigned char* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
-  return value;
-}
-
-// A record as the cache stores it: the fields one by one, Obj cut to its low 32 bits.
-void PutRecord(std::string& out, const recLine& line) {
-  PutLittleEndian(out, static_cast<std::uint32_t>(line.EndPos), 4);
-  PutLittleEndian(out, line.Flags, 1);
-  PutLittleEndian(out, line.Reserved1, 1);
-  PutLittleEndian(out, line.Reserved2, 2);
-  PutLittleEndian(out, line.Reserved3, 2);
-  PutLittleEndian(out, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(line.Obj)), 4);
-}
-
-// Readers ignore the stored object.
-recLine GetRecord(const unsigned char* p) {
-  recLine line;
-  line.EndPos = static_cast<std::int32_t>(GetLittleEndian(p, 4));
-  line.Flags = p[4];
-  line.Reserved1 = p[5];
-  line.Reserved2 = static_cast<std::uint16_t>(GetLittleEndian(p + 6, 2));
-  line.Reserved3 = static_cast<std::uint16_t>(GetLittleEndian(p + 8, 2));
-  return line;
-}
-
-std::int64_t FoundSize(const WIN32_FIND_DATAA& data) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
-
-bool SameFile(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b) {
-  return a.nDevice == b.nDevice && a.nInode == b.nInode;
-}
-
-// The cache's records, read after its header has announced `count` of them; false when the file
-// is shorter. The file's size is checked first, so a forged count allocates nothing.
-bool ReadIndexRecords(TStream& in, std::int64_t count, std::vector<recLine>& lines) {
-  lines.resize(static_cast<std::size_t>(count));
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(count, kRecordsPerTransfer) * kIndexRecordSize));
-  for (std::int64_t done = 0; done < count;) {
-    const std::int64_t n = std::min(count - done, kRecordsPerTransfer);
-    const auto bytes = static_cast<std::int32_t>(n * kIndexRecordSize);
-    if (in.Read(buffer.data(), bytes) != bytes) return false;
-    for (std::int64_t i = 0; i < n; ++i)
-      lines[static_cast<std::size_t>(done + i)] = GetRecord(&buffer[static_cast<std::size_t>(i * kIndexRecordSize)]);
-    done += n;
-  }
-  return true;
-}
-
-// The cache's index if its header is sound and its size holds the records it announces; at most
-// one record per text byte, none exactly for an empty text.
-bool ReadIndexFile(const std::string& cacheName, std::int64_t cacheSize, std::int32_t textSize,
-                   std::vector<recLine>& lines) {
-  try {
-    TFileStream in(cacheName, fmOpenRead | fmShareDenyNone);
-    unsigned char header[kIndexHeaderSize];
-    if (in.Read(header, kIndexHeaderSize) != kIndexHeaderSize) return false;
-    if (std::memcmp(header, kIndexMagic, sizeof kIndexMagic) != 0) return false;
-    const std::int64_t count = static_cast<std::int64_t>(static_cast<std::int32_t>(GetLittleEndian(header + 6, 4))) + 1;
-    if (count < 0 || (count == 0) != (textSize == 0) || count > textSize) return false;
-    if (cacheSize < kIndexHeaderSize + count * kIndexRecordSize) return false;
-    return ReadIndexRecords(in, count, lines);
-  } catch (const Exception&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-bool WriteWhole(TStream& out, const std::string& bytes) {
-  const auto count = static_cast<std::int32_t>(bytes.size());
-  return out.Write(bytes.data(), count) == count;
-}
-
-// The text file's three times onto its cache, so that the cache counts as current.
-void CopyFileTimes(const std::string& cacheName, const WIN32_FIND_DATAA& text) {
-  try {
-    TFileStream cache(cacheName, fmOpenWrite | fmShareDenyNone);
-    if (!SetFileTime(cache.Handle(), &text.ftCreationTime, &text.ftLastAccessTime, &text.ftLastWriteTime))
-      ShowSystemError(-1);
-  } catch (const Exception&) {
-    // the cache keeps its own times and will not match the text
-  }
-}
-
-// The stream's size, a file's in 64 bits so that one beyond 2 GiB does not wrap; -1 when a file
-// cannot be measured.
-std::int64_t StreamSize(TStream& stream) {
-  if (auto* file = dynamic_cast<THandleStream*>(&stream)) return file->Size64();
-  return stream.Size();
-}
-
-bool IsUpperLatin1(std::uint8_t c) {
-  return (c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xDD);
-}
-
-bool IsLowerLatin1(std::uint8_t c) { return (c >= 0x61 && c <= 0x7A) || (c >= 0xDE && c <= 0xF6) || c >= 0xF8; }
-
-}  // namespace
-
-std::string IndexFileName(const std::string& textName, const std::string& indexDir) {
-  const std::size_t cut = textName.find_last_of(std::string(".") + PathDelim);
-  const std::string base = cut != std::string::npos && textName[cut] == '.' ? textName.substr(0, cut) : textName;
-  if (indexDir.empty()) return base + ".Rni";
-  const std::string folder = indexDir.back() == PathDelim ? indexDir : indexDir + PathDelim;
-  return folder + base.substr(base.rfind(PathDelim) + 1) + ".Rni";
-}
-
-std::int8_t CompareLatin1(const std::string& a, const std::string& b, std::uint8_t options) {
-  if (a.empty()) return b.empty() ? 0 : -1;
-  if (b.empty()) return 1;
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<std::uint8_t>(a[i]);
-    const auto y = static_cast<std::uint8_t>(b[i]);
-    if (x == y) continue;
-    if (options & kExactBytes) return x > y ? 1 : -1;
-    int folded = y;
-    if (IsUpperLatin1(x) && IsLowerLatin1(y)) folded = y - 0x20;
-    else if (!IsUpperLatin1(x) && IsUpperLatin1(y)) folded = y + 0x20;
-    if (x == folded) continue;
-    return x > folded ? 1 : -1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-// -- the platform list's files and streams
-
-void THdStrings::LoadFromFile(const std::string& fileName) { OpenFile(fileName.empty() ? sFileName : fileName, false); }
-
-void THdStrings::SaveToFile(const std::string& fileName) { SaveFile(fileName); }
-
-void THdStrings::LoadFromStream(TStream& stream) {
-  std::int64_t size = -1;
-  try {
-    size = StreamSize(stream);
-    if (size <= 0 || !FitsInt32(size) || stream.Position() >= size) return;
-  } catch (const Exception&) {
-    return;
-  }
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    Clear();
-    AppendBuffer(memory->Memory(), static_cast<std::int32_t>(size), -1);
-    return;
-  }
-  TMemoryStream copy;
-  copy.CopyFrom(stream, 0);  // the whole stream from its start, as for memory streams
-  Clear();
-  AppendBuffer(copy.Memory(), copy.Size(), -1);
-}
-
-void THdStrings::SaveToStream(TStream& stream) const {
-  if (!oStore) return;
-  oStore->SetPosition(0);
-  if (nUsed > 0) stream.CopyFrom(*oStore, nUsed);
-}
-
-// -- attaching a file
-
-void THdStrings::SwapText(TextState& other) {
-  std::swap(oStore, other.store);
-  std::swap(nUsed, other.used);
-  std::swap(nLast, other.last);
-  std::swap(aLines, other.lines);
-}
-
-// Releases the current text (its owned objects, a file store cut to the text, the own temporary
-// file) and puts the incoming one in its place.
-void THdStrings::AdoptText(TextState& incoming, const std::string& createdTemp) {
-  Clear();
-  TrimFileStore();
-  oStore.reset();
-  if (nStorage == 1) {
-    DeleteOwnTempFile();
-    sTempFile = sOwnTempFile = createdTemp;
-  }
-  SwapText(incoming);
-}
-
-std::unique_ptr<TStream> THdStrings::CopyIntoNewStore(TFileStream& source, std::int32_t size,
-                                                      std::string& createdTemp) {
-  std::unique_ptr<TStream> store = MakeStore(nStorage, createdTemp);
-  if (!store) return nullptr;
-  try {
-    store->SetSize(size);
-    store->SetPosition(0);
-    source.SetPosition(0);
-    if (size > 0) store->CopyFrom(source, size);
-    return store;
-  } catch (const Exception&) {
-    store.reset();
-    if (!createdTemp.empty()) DeleteFileA(createdTemp.c_str());
-    createdTemp.clear();
-    return nullptr;
-  }
-}
-
-bool THdStrings::OpenFile(const std::string& fileName, bool readOnly) {
-  WIN32_FIND_DATAA found;
-  if (!VarFindFile(Variant(fileName), found, 0)) {
-    if (nStorage == 0) {
-      TextState empty;
-      empty.store = std::make_unique<TMemoryStream>();
-      AdoptText(empty, std::string());
-      return false;
-    }
-    if (!TFileStream::CreateNew(fileName)) return false;
-  }
-  const bool sharedRead = readOnly || (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-  std::unique_ptr<TFileStream> source;
-  try {
-    source = std::make_unique<TFileStream>(fileName, sharedRead ? fmStoreSharedRead : fmStoreUpdate);
-  } catch (const Exception&) {
-    return false;
-  }
-  const std::int64_t size = source->Size64();
-  if (!FitsInt32(size)) return false;  // its offsets would not fit the index
-
-  std::string createdTemp;
-  TextState incoming;
-  incoming.used = static_cast<std::int32_t>(size);
-  if (nStorage == 2) incoming.store = std::move(source);
-  else incoming.store = CopyIntoNewStore(*source, incoming.used, createdTemp);
-  source.reset();
-  if (!incoming.store) return false;
-
-  SwapText(incoming);
-  const bool indexed = LoadIndex(fileName) || BuildIndex(-1);
-  SwapText(incoming);
-  if (!indexed) {
-    incoming.store.reset();
-    if (!createdTemp.empty()) DeleteFileA(createdTemp.c_str());
-    return false;
-  }
-  AdoptText(incoming, createdTemp);
-  sFileName = fileName;
-  rFindData = found;
-  return true;
-}
-
-// -- saving
-
-bool THdStrings::ReadText(std::string& text) {
-  try {
-    text.resize(static_cast<std::size_t>(nUsed));
-    oStore->SetPosition(0);
-    oStore->ReadBuffer(text.data(), nUsed);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-namespace {
-
-// Whether the destination could be opened as the text store opens it: an existing file in update
-// mode (not while another store holds it), a missing one created empty (then `created`).
-bool DestinationOpens(const std::string& name, bool exists, bool& created) {
-  created = false;
-  if (!exists) return created = TFileStream::CreateNew(name) != nullptr;
-  try {
-    TFileStream probe(name, fmStoreUpdate);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
-// The saved file as a kind-2 store: in update mode, or held without sharing when the save made it.
-std::unique_ptr<TStream> OpenSavedStore(const std::string& name, bool created) {
-  try {
-    return std::make_unique<TFileStream>(name, created ? fmOpenReadWrite | fmShareExclusive : fmStoreUpdate);
-  } catch (const Exception&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
-
-bool THdStrings::SaveFile(const std::string& fileName) {
-  if (!oStore) return false;
-  if (fileName.empty() && nStorage == 2) return true;
-  const std::string name = fileName.empty() ? sFileName : fileName;
-  WIN32_FIND_DATAA found;
-  const bool exists = VarFindFile(Variant(name), found, 0);
-  if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    MsgShowCaption(Variant("File [" + name + "] is write protected, can't save."), Variant(kSaveCaption));
-    return false;
-  }
-  // The attached file is known by device and inode: names here are case-sensitive.
-  WIN32_FIND_DATAA attached;
-  const bool isAttached = exists && !sFileName.empty() && VarFindFile(Variant(sFileName), attached, 0) &&
-                          SameFile(found, attached);
-  if (exists && !isAttached &&
-      MsgAsk(Variant("File [" + name + "] exists, overwrite ?"), Variant(kSaveAsCaption),
-             MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL)
-    return false;
-  if (isAttached && nStorage == 2) return true;
-
-  bool created = false;
-  if (!DestinationOpens(name, exists, created)) {
-    MsgShowCaption(Variant("Failed to open file " + name), Variant(kSaveCaption));
-    return false;
-  }
-  std::string text;
-  if (!ReadText(text) || !ReplaceFileBytes(name, text)) {
-    if (created) DeleteFileA(name.c_str());
-    MsgShowCaption(Variant("Copy to" + name + "failed"), Variant(kSaveCaption));
-    return false;
-  }
-  std::unique_ptr<TStream> saved;
-  if (nStorage == 2 && !(saved = OpenSavedStore(name, created))) {
-    MsgShowCaption(Variant("Failed to open file " + name), Variant(kSaveCaption));
-    return false;
-  }
-  sFileName = name;
-  SaveIndex(true);
-  if (saved) {
-    TrimFileStore();
-    oStore = std::move(saved);
-  }
-  return true;
-}
-
-// -- the line-index cache
-
-bool THdStrings::EndsWithLineBreak() {
-  const std::int32_t L = nLineBreakLen;
-  if (nUsed < L) return false;
-  std::string tail(static_cast<std::size_t>(L), '\0');
-  return ReadAt(nUsed - L, tail.data(), L) && tail == sLineBreak;
-}
-
-// Records that could be the index of the stored text: ends rising by at least a terminator (one
-// byte for the last line without one), the last at the text's end, the no-terminator flag on the
-// last line exactly when the text does not end in a line break.
-bool THdStrings::IndexFitsText(const std::vector<recLine>& lines) {
-  if (lines.empty()) return nUsed == 0;
-  std::int64_t previous = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool open = lines[i].Flags & lfNoTerminator;
-    if (open && i + 1 < lines.size()) return false;
-    if (lines[i].EndPos - previous < (open ? 1 : nLineBreakLen)) return false;
-    previous = lines[i].EndPos;
-  }
-  if (previous != nUsed) return false;
-  return ((lines.back().Flags & lfNoTerminator) != 0) == !EndsWithLineBreak();
-}
-
-bool THdStrings::LoadIndex(const std::string& fileName) {
-  const std::string name = fileName.empty() ? sFileName : fileName;
-  if (!oStore) return false;
-  WIN32_FIND_DATAA text, cache;
-  if (!VarFindFile(Variant(name), text, 0)) return false;
-  const std::string cacheName = IndexFileName(name, sIndexDir);
-  if (!VarFindFile(Variant(cacheName), cache, 0)) return false;
-  if (!(cache.ftLastWriteTime == text.ftLastWriteTime) || SameFile(cache, text)) return false;
-  std::vector<recLine> lines;
-  if (!ReadIndexFile(cacheName, FoundSize(cache), nUsed, lines) || !IndexFitsText(lines)) return false;
-  nLast = static_cast<std::int32_t>(lines.size()) - 1;
-  aLines = std::move(lines);
-  return true;
-}
-
-// Header and records, each write's count compared; a cache cut short is removed.
-bool THdStrings::WriteIndexFile(const std::string& cacheName, bool present) {
-  bool whole = true;
-  try {
-    TFileStream out(cacheName, present ? fmOpenWrite | fmShareDenyNone : fmStoreCreate);
-    std::string bytes(kIndexMagic, sizeof kIndexMagic);
-    PutLittleEndian(bytes, static_cast<std::uint32_t>(nLast), 4);
-    whole = WriteWhole(out, bytes);
-    for (std::int64_t done = 0; whole && done <= nLast;) {
-      const std::int64_t n = std::min<std::int64_t>(nLast + 1 - done, kRecordsPerTransfer);
-      bytes.clear();
-      for (std::int64_t i = 0; i < n; ++i) PutRecord(bytes, aLines[static_cast<std::size_t>(done + i)]);
-      whole = WriteWhole(out, bytes);
-      done += n;
-    }
-  } catch (const Exception&) {
-    return false;
-  }
-  if (!whole) DeleteFileA(cacheName.c_str());
-  return whole;
-}
-
-bool THdStrings::SaveIndex(bool onlyIfPresent) {
-  WIN32_FIND_DATAA text, cache;
-  if (sFileName.empty() || !VarFindFile(Variant(sFileName), text, 0)) return false;
-  const std::string cacheName = IndexFileName(sFileName, sIndexDir);
-  const bool present = VarFindFile(Variant(cacheName), cache, 0);
-  if (present && SameFile(cache, text)) return false;  // a text named like its own cache
-  if (onlyIfPresent && !present) return true;
-  if (present && cache.ftLastWriteTime == text.ftLastWriteTime) return true;
-  if (!WriteIndexFile(cacheName, present)) return false;
-  CopyFileTimes(cacheName, text);
-  return true;
-}
-
-// -- sorting and search
-
-void THdStrings::BuildSortIndexAll() { BuildSortIndex(std::string(), -1, -1); }
-
-void THdStrings::BuildSortIndex(const std::string&, std::int32_t, std::int32_t) {
-  if (oSamples) oSamples->Clear();
-  else oSamples = std::make_unique<TStringList>();
-  aSortIndex.assign(static_cast<std::size_t>(nLast + 1), recSortIdx{});
-  std::int32_t placed = -1, line = 0;
-  try {
-    for (line = 0; line <= nLast; ++line) PlaceInSortIndex(line, placed);
-  } catch (const std::exception&) {
-    MsgShow(Variant("Rec : " + IntToStr(line)));
-  }
-}
-
-// Insertion by a linear walk: empty lines go to the front, equal lines keep their text order.
-void THdStrings::PlaceInSortIndex(std::int32_t line, std::int32_t& last) {
-  const std::string s = Get(line);
-  std::int32_t at = s.empty() ? 0 : last + 1;
-  for (std::int32_t k = 0; !s.empty() && k <= last; ++k) {
-    const std::string t = Get(aSortIndex[static_cast<std::size_t>(k)].LineIndex);
-    if (!t.empty() && CompareLatin1(s, t, 0) == -1) {
-      at = k;
-      break;
-    }
-  }
-  std::copy_backward(aSortIndex.begin() + at, aSortIndex.begin() + last + 1, aSortIndex.begin() + last + 2);
-  ++last;
-  recSortIdx& record = aSortIndex[static_cast<std::size_t>(at)];
-  record = recSortIdx{line, -1, at};
-  if (last % kSampleStep != 0) return;
-  record.SampleIndex = oSamples->Count();
-  oSamples->AddObject(s, TStrings::IntToObject(line));
-}
-
-bool THdStrings::LineMatches(std::int32_t index, const void* text, std::int32_t len, bool wide,
-                             std::uint32_t flags) const {
-  const std::string line = Get(index);
-  if (!wide)
-    return CompareStringA(LOCALE_USER_DEFAULT, flags, static_cast<const char*>(text), len, line.data(),
-                          static_cast<int>(line.size())) == CSTR_EQUAL;
-  const std::u16string wideLine = AnsiToWide(line);
-  return CompareStringW(LOCALE_USER_DEFAULT, flags, static_cast<const WCHAR*>(text), len, wideLine.data(),
-                        static_cast<int>(wideLine.size())) == CSTR_EQUAL;
-}
-
-int THdStrings::IndexOfRange(const std::string& s, std::int32_t from, std::int32_t to) {
-  if (s.empty()) return -1;
-  if (from < 0) from = 0;
-  if (to < 0) to = nLast;
-  const std::int32_t end = std::min(std::max(from, to), nLast);  // never past the last line
-  for (std::int32_t i = from; i <= end; ++i)
-    if (LineMatches(i, s.data(), static_cast<std::int32_t>(s.size()), false, nCompareFlags)) return i;
-  return -1;
-}
-
-int THdStrings::FindValue(const Variant& value, std::uint32_t cmpFlags, std::int32_t start, std::int32_t end) {
-  const std::string& text = value.AsString();
-  switch (value.VarType()) {
-    case varOleStr:
-    case varStrArg: {
-      const std::u16string wide = AnsiToWide(text);
-      return SearchRange(wide.data(), static_cast<std::int32_t>(wide.size()), true, cmpFlags, start, end);
-    }
-    case varString:
-      return SearchRange(text.data(), static_cast<std::int32_t>(text.size()), false, cmpFlags, start, end);
-    default:
-      return -1;
-  }
-}
-
-int THdStrings::SearchRange(const void* text, std::int32_t len, bool wide, std::uint32_t cmpFlags, std::int32_t start,
-                            std::int32_t end) {
-  if (!text || len < 1) return -1;
-  if (end > start) {
-    for (std::int32_t i = std::max(start, 0); i <= std::min(end, nLast); ++i)
-      if (LineMatches(i, text, len, wide, cmpFlags)) return i;
-    return -1;
-  }
-  for (std::int32_t i = std::min(start, nLast); i >= std::max(end, 0); --i)
-    if (LineMatches(i, text, len, wide, cmpFlags)) return i;
-  return -1;
 }

@@ -22,6 +22,11 @@ constexpr std::uint16_t fmStoreSharedRead = fmOpenRead | fmShareDenyNone;       
 constexpr std::uint16_t fmStoreUpdate = fmOpenReadWrite | fmShareDenyWrite;       // 0x22
 constexpr std::uint16_t fmStoreCreate = fmCreate;                                 // 0xFFFF
 
+// The storage kinds, the values of nStorage.
+constexpr std::int32_t skMemory = 0;    // a copy of the text in a memory stream
+constexpr std::int32_t skTempFile = 1;  // a temporary file, named but never made the store
+constexpr std::int32_t skTextFile = 2;  // the text file itself, edited in place
+
 // One line of the index. In memory Obj is a full pointer; the index cache file keeps the packed
 // 14-byte form with a 32-bit Obj.
 struct recLine {

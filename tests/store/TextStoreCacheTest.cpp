@@ -66,13 +66,6 @@ bool SameWriteTime(const std::string& a, const std::string& b) {
   return x.st_mtim.tv_sec == y.st_mtim.tv_sec && x.st_mtim.tv_nsec == y.st_mtim.tv_nsec;
 }
 
-std::unique_ptr<THdStrings> StoreOf(int kind, const TempDir& dir) {
-  auto store = std::make_unique<THdStrings>();
-  store->SetPath(1, dir.Path() + "/");
-  store->SetStorageOption(0, kind);
-  return store;
-}
-
 // Opens `name` in kind 2 while every read of the text before its last two bytes fails: only an
 // index taken from the cache lets the open succeed.
 bool OpensWithoutScanning(THdStrings& store, const std::string& name) {
@@ -256,7 +249,7 @@ TEST(LoadIndex, AValidCacheStandsInForReadingTheText) {
   TempDir dir;
   const std::string text = dir.Write("list.txt", kText);
   ScriptedMachine machine;
-  auto store = StoreOf(2, dir);
+  auto store = StoreOfKind(skTextFile, dir, "");
   EXPECT_FALSE(OpensWithoutScanning(*store, text)) << "without a cache the text must be read";
   EXPECT_EQ(store->Count(), 0);
   ASSERT_EQ(machine.boxes.size(), 1u);
@@ -315,7 +308,7 @@ TEST(LoadIndex, ACacheIsUsedOnlyWhenItFitsTheText) {
     if (c.timeOffset < 0) CopyTimes(cache, text, -c.timeOffset);
     for (const int kind : {0, 2}) {
       SCOPED_TRACE(testing::Message() << "kind " << kind);
-      auto store = StoreOf(kind, dir);
+      auto store = StoreOfKind(kind, dir, "");
       ASSERT_TRUE(store->OpenFile(text, false));
       EXPECT_EQ(LinesOf(*store), c.lines);
       if (store->Count() > 0) {

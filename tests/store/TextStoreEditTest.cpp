@@ -18,22 +18,6 @@ const std::string kBufferMessage =
     "- quit other programs for releasing more memory for buffers.\r\n"
     "- increase maximum buffer size ( if the setting has been made available for you )";
 
-std::string Joined(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-Lines Numbered(int count, std::size_t width) {
-  Lines lines;
-  for (int i = 0; i < count; ++i) {
-    std::string line = "line " + std::to_string(i) + " ";
-    line.resize(width, static_cast<char>('a' + i % 26));
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 void Fill(THdStrings& store, const Lines& lines) {
   for (const std::string& line : lines) ASSERT_GE(store.Add(line), 0);
 }
@@ -319,7 +303,7 @@ TEST(TextStoreKindSwitches, EditsGoOnAcrossEverySwitchWithoutLosingAByte) {
   ScriptedMachine machine;
   machine.availablePhysicalMemory = 300;
   TempDir dir;
-  auto store = StoreOfKind(0, dir);
+  auto store = StoreOfKind(skMemory, dir);
   TStringList reference;
   const auto edit = [&](int round) {
     for (int i = 0; i < 20; ++i) {

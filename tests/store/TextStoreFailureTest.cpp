@@ -14,21 +14,9 @@
 
 namespace {
 
-Lines Numbered(int count) {
-  Lines lines;
-  for (int i = 0; i < count; ++i) lines.push_back("line number " + std::to_string(i) + " of the text");
-  return lines;
-}
-
-std::string Joined(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // A file store of kind 2 on dir/text.txt holding the lines.
 std::unique_ptr<THdStrings> FileStoreWith(const TempDir& dir, const Lines& lines) {
-  auto store = StoreOfKind(2, dir);
+  auto store = StoreOfKind(skTextFile, dir);
   for (const std::string& line : lines) store->Add(line);
   return store;
 }
@@ -38,7 +26,7 @@ std::unique_ptr<THdStrings> FileStoreWith(const TempDir& dir, const Lines& lines
 TEST(TextStoreFailure, AMoveThatFailsHalfWayIsUndoneByteForByte) {
   ScriptedMachine machine;
   machine.availablePhysicalMemory = 400;  // blocks of 60 bytes
-  const Lines lines = Numbered(40);
+  const Lines lines = Numbered(40, 26);
   const std::string text = Joined(lines);
   struct Case {
     const char* what;
@@ -74,7 +62,7 @@ TEST(TextStoreFailure, AMoveThatFailsHalfWayIsUndoneByteForByte) {
 TEST(TextStoreFailure, WritesPastAFileSizeLimitLeaveTheTextAsItWas) {
   ScriptedMachine machine;
   TempDir dir;
-  const Lines lines = Numbered(20);
+  const Lines lines = Numbered(20, 26);
   auto store = FileStoreWith(dir, lines);
   ASSERT_TRUE(store->TrimFileStore());
   const std::string text = Joined(lines);
@@ -105,15 +93,15 @@ TEST(TextStoreFailure, ACopyIntoAFileThatFailsKeepsTheTextInMemory) {
   ScriptedMachine machine;
   TempDir dir;
   THdStrings store;
-  const Lines lines = Numbered(100);
+  const Lines lines = Numbered(100, 26);
   for (const std::string& line : lines) store.Add(line);
   store.SetPath(0, dir.File("text.txt"));
   {
     FileSizeCap cap(1000);
     ASSERT_TRUE(cap.ok());
-    EXPECT_FALSE(store.SetStorage(2));
+    EXPECT_FALSE(store.SetStorage(skTextFile));
   }
-  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(store.nStorage, skMemory);
   EXPECT_NE(dynamic_cast<TMemoryStream*>(store.oStore.get()), nullptr);
   EXPECT_EQ(LinesOf(store), lines);
   EXPECT_FALSE(std::filesystem::exists(dir.File("text.txt")));  // the half-filled file it made is gone
@@ -152,7 +140,7 @@ TEST(TextStoreFailure, AReadFaultDuringTheIndexScanIsReported) {
   ScriptedMachine machine;
   machine.availablePhysicalMemory = 500;  // chunks of 100 bytes
   TempDir dir;
-  auto store = FileStoreWith(dir, Numbered(30));
+  auto store = FileStoreWith(dir, Numbered(30, 26));
   {
     ReadFault fault(dir.File("text.txt"), 350, 400);
     EXPECT_FALSE(store->BuildIndex(-1));
@@ -173,7 +161,7 @@ TEST(TextStoreFailure, AMoveRefusedAtItsFirstWriteKeepsTheLinesAndTheirObjects) 
   ScriptedMachine machine;
   machine.availablePhysicalMemory = 400;  // blocks of 60 bytes
   TempDir dir;
-  const Lines lines = Numbered(40);
+  const Lines lines = Numbered(40, 26);
   auto store = FileStoreWith(dir, lines);
   store->oStore->SetSize(store->nUsed + 100);  // room to move into: no growth needed
   for (int i = 0; i < store->Count(); ++i) store->PutObject(i, TStrings::IntToObject(i + 1));
@@ -191,7 +179,7 @@ TEST(TextStoreFailure, WhenTheUndoFailsTooTheIndexIsRebuiltFromTheStore) {
   ScriptedMachine machine;
   machine.availablePhysicalMemory = 400;  // blocks of 60 bytes
   TempDir dir;
-  const Lines lines = Numbered(40);
+  const Lines lines = Numbered(40, 26);
   auto store = FileStoreWith(dir, lines);
   const std::int32_t used = store->nUsed;
   store->PutObject(20, TStrings::IntToObject(21));

@@ -40,12 +40,7 @@ bool Opens(const std::string& path, std::uint16_t mode) {
 class StoreFileTest : public testing::Test {
 protected:
   // A store of the kind, its temporary folder the test's folder.
-  std::unique_ptr<THdStrings> Store(int kind) {
-    auto store = std::make_unique<THdStrings>();
-    store->SetPath(1, dir.Path() + "/");
-    store->SetStorageOption(0, kind);
-    return store;
-  }
+  std::unique_ptr<THdStrings> Store(int kind) { return StoreOfKind(kind, dir, ""); }
   // A store of the kind with old.txt attached.
   std::unique_ptr<THdStrings> Attached(int kind) {
     auto store = Store(kind);

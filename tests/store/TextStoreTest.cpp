@@ -73,7 +73,7 @@ TEST(TextStoreCreate, StartsEmptyWithoutStoreInKindZero) {
   EXPECT_EQ(store.GetObject(0), nullptr);
   EXPECT_EQ(store.GetCapacity(), -1);
   EXPECT_EQ(store.oStore, nullptr);
-  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(store.nStorage, skMemory);
   EXPECT_EQ(store.nGrowBy, 1048576);
   EXPECT_EQ(store.nBufferPercent, 15);
   EXPECT_EQ(store.sLineBreak, "\r\n");
@@ -225,8 +225,8 @@ TEST(TextStoreClear, EmptiesKindZeroButKeepsTheTextOfKindTwoWhereANewTextAppends
 TEST(TextStoreKinds, SwitchedToKindTwoWithoutAFileItHasNoStoreAndMakesNoFile) {
   ScriptedMachine machine;
   THdStrings store;
-  store.SetStorageOption(0, 2);
-  EXPECT_EQ(store.nStorage, 2);
+  store.SetStorageOption(0, skTextFile);
+  EXPECT_EQ(store.nStorage, skTextFile);
   EXPECT_EQ(store.oStore, nullptr);
   EXPECT_EQ(store.Add("nowhere to go"), -1);
   EXPECT_TRUE(store.bError);
@@ -241,17 +241,17 @@ TEST(TextStoreKinds, MovesTheTextBetweenMemoryAndTheFileWithoutChangingIt) {
   THdStrings store;
   store.SetTextBuffer(text);
   store.SetPath(0, path);
-  ASSERT_TRUE(store.SetStorage(2));  // the missing file is made
-  EXPECT_EQ(store.nStorage, 2);
+  ASSERT_TRUE(store.SetStorage(skTextFile));  // the missing file is made
+  EXPECT_EQ(store.nStorage, skTextFile);
   EXPECT_EQ(LinesOf(store), SplitAtCrLf(text));
-  ASSERT_TRUE(store.SetStorage(0));
-  EXPECT_EQ(store.nStorage, 0);
+  ASSERT_TRUE(store.SetStorage(skMemory));
+  EXPECT_EQ(store.nStorage, skMemory);
   EXPECT_NE(dynamic_cast<TMemoryStream*>(store.oStore.get()), nullptr);
   EXPECT_EQ(dir.Read("text.txt"), text);  // cut to the text and closed
   EXPECT_EQ(LinesOf(store), SplitAtCrLf(text));
   EXPECT_EQ(store.nUsed, static_cast<std::int32_t>(text.size()));
   // Back to the same file, now existing: it is opened, not emptied, and takes the text.
-  ASSERT_TRUE(store.SetStorage(2));
+  ASSERT_TRUE(store.SetStorage(skTextFile));
   EXPECT_EQ(dir.Read("text.txt").substr(0, text.size()), text);
   EXPECT_EQ(LinesOf(store), SplitAtCrLf(text));
 }
@@ -261,8 +261,8 @@ TEST(TextStoreKinds, SwitchingToTheCurrentKindChangesNothing) {
   THdStrings store;
   store.SetTextBuffer("a\r\n");
   TStream* const before = store.oStore.get();
-  EXPECT_TRUE(store.SetStorage(0));
-  store.SetStorageOption(0, 0);
+  EXPECT_TRUE(store.SetStorage(skMemory));
+  store.SetStorageOption(0, skMemory);
   EXPECT_EQ(store.oStore.get(), before);
   EXPECT_EQ(LinesOf(store), (Lines{"a"}));
 }
@@ -287,7 +287,7 @@ TEST(TextStoreKinds, WithoutAUsableNewStoreTheOldStoreAndKindStayWhole) {
     store.SetTextBuffer("stays\r\nwhole");
     store.SetPath(0, c.fileName);
     EXPECT_FALSE(store.SetStorage(c.kind));
-    EXPECT_EQ(store.nStorage, 0);
+    EXPECT_EQ(store.nStorage, skMemory);
     ASSERT_NE(store.oStore, nullptr);
     EXPECT_EQ(LinesOf(store), (Lines{"stays", "whole"}));
   }
@@ -299,14 +299,14 @@ TEST(TextStoreKinds, AFileHeldInKindTwoCannotBeOpenedForWritingElsewhere) {
   const std::string path = dir.Write("text.txt", "held\r\n");
   THdStrings store;
   store.SetPath(0, path);
-  ASSERT_TRUE(store.SetStorage(2));
+  ASSERT_TRUE(store.SetStorage(skTextFile));
   EXPECT_THROW(TFileStream(path, fmStoreUpdate), EFOpenError);
   EXPECT_THROW(TFileStream(path, fmStoreCreate), EFCreateError);
   EXPECT_NO_THROW(TFileStream(path, fmStoreSharedRead));
   EXPECT_EQ(dir.Read("text.txt"), "held\r\n");
   THdStrings second;
   second.SetPath(0, path);
-  EXPECT_TRUE(second.SetStorage(2));  // no store before: the kind is taken, no store is made
+  EXPECT_TRUE(second.SetStorage(skTextFile));  // no store before: the kind is taken, no store is made
   EXPECT_EQ(second.oStore, nullptr);
 }
 
@@ -318,14 +318,14 @@ TEST(TextStoreTempKind, KeepsTheTextInItsOwnTemporaryFileAndDeletesItWhenLeaving
   THdStrings store;
   store.SetPath(1, dir.Path() + "/");
   store.SetTextBuffer("one\r\ntwo\r\n");
-  ASSERT_TRUE(store.SetStorage(1));
+  ASSERT_TRUE(store.SetStorage(skTempFile));
   const std::string temp = dir.File("xoStr31.Txt");
   EXPECT_EQ(store.GetPath(2), temp);
-  EXPECT_EQ(store.nStorage, 1);
+  EXPECT_EQ(store.nStorage, skTempFile);
   EXPECT_EQ(dir.Read("xoStr31.Txt").substr(0, 10), "one\r\ntwo\r\n");  // spare bytes may follow
   store.Add("three");
   EXPECT_EQ(dir.Read("xoStr31.Txt").substr(0, 17), "one\r\ntwo\r\nthree\r\n");
-  ASSERT_TRUE(store.SetStorage(0));
+  ASSERT_TRUE(store.SetStorage(skMemory));
   EXPECT_FALSE(std::filesystem::exists(temp));
   EXPECT_EQ(LinesOf(store), (Lines{"one", "two", "three"}));
 }
@@ -338,7 +338,7 @@ TEST(TextStoreTempKind, DestroyDeletesTheStoresTemporaryFileButNeverANameSetFrom
   {
     THdStrings store;
     store.SetPath(1, dir.Path() + "/");
-    store.SetStorageOption(0, 1);
+    store.SetStorageOption(0, skTempFile);
     store.Add("line");
     temp = store.GetPath(2);
     ASSERT_TRUE(std::filesystem::exists(temp));
@@ -350,8 +350,8 @@ TEST(TextStoreTempKind, DestroyDeletesTheStoresTemporaryFileButNeverANameSetFrom
     THdStrings store;
     store.SetPath(1, dir.Path() + "/");
     store.SetPath(2, foreign);
-    store.SetStorageOption(0, 1);
-    store.SetStorageOption(0, 0);
+    store.SetStorageOption(0, skTempFile);
+    store.SetStorageOption(0, skMemory);
   }
   EXPECT_EQ(dir.Read("foreign.txt"), "not the store's");
 }
@@ -367,7 +367,7 @@ TEST(TextStoreTempKind, TakesTheFirstFreeNameExclusivelyAndFollowsNoLink) {
   THdStrings store;
   store.SetPath(1, dir.Path() + "/");
   store.SetTextBuffer("text\r\n");
-  ASSERT_TRUE(store.SetStorage(1));
+  ASSERT_TRUE(store.SetStorage(skTempFile));
   EXPECT_EQ(store.GetPath(2), dir.File("xoStr31_4.Txt"));
   EXPECT_FALSE(std::filesystem::exists(elsewhere.File("planted.txt")));
   EXPECT_EQ(dir.Read("xoStr31.Txt"), "taken");
@@ -382,8 +382,8 @@ TEST(TextStoreTempKind, WithoutAWritableTemporaryFolderTheTextStaysInMemory) {
   THdStrings store;
   store.SetPath(1, dir.File("missing") + "/");
   store.SetTextBuffer("stays\r\n");
-  EXPECT_FALSE(store.SetStorage(1));
-  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_FALSE(store.SetStorage(skTempFile));
+  EXPECT_EQ(store.nStorage, skMemory);
   EXPECT_EQ(LinesOf(store), (Lines{"stays"}));
 }
 
@@ -427,7 +427,7 @@ TEST(TextStoreOptions, PathsAreStoredUnchangedAndOtherKindsAreIgnored) {
   EXPECT_EQ(store.GetPath(3), "");
   store.SetStorageOption(1, 4096);
   EXPECT_EQ(store.nPreExtend, 4096);
-  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_EQ(store.nStorage, skMemory);
 }
 
 // ---- objects the store owns
@@ -463,8 +463,8 @@ TEST(TextStoreTempKind, GivesUpAfterTheLastNumberedNameInsteadOfCountingAround) 
   THdStrings store;
   store.SetPath(1, dir.Path() + "/");
   store.SetTextBuffer("stays\r\n");
-  EXPECT_FALSE(store.SetStorage(1));
-  EXPECT_EQ(store.nStorage, 0);
+  EXPECT_FALSE(store.SetStorage(skTempFile));
+  EXPECT_EQ(store.nStorage, skMemory);
   EXPECT_EQ(LinesOf(store), (Lines{"stays"}));
   EXPECT_FALSE(std::filesystem::exists(dir.File("xoStr31_65536.Txt")));
   EXPECT_EQ(dir.Read("xoStr31.Txt"), "");

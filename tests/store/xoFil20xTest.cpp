@@ -530,7 +530,7 @@ TEST_F(VolumeTest, TheCatalogueIsBuiltEmptyWithItsStoresBitmapsAndMaskedImageLis
   for (const THdStrings* store : {catalogue.oList1.get(), catalogue.oList2.get()}) {
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->Count(), 0);
-    EXPECT_EQ(store->nStorage, 2);  // the text in its own file
+    EXPECT_EQ(store->nStorage, skTextFile);  // the text in its own file
     EXPECT_EQ(store->GetPath(0), "");
     EXPECT_EQ(store->oStore, nullptr);
   }
