@@ -114,7 +114,7 @@ public:
   // Writes the index into the cache of sFileName, which the store must hold exactly; with
   // onlyIfPresent no cache is created. True when the cache is current afterwards or nothing was to
   // be done; false when the text is missing, or the cache cannot be written (a short write removes
-  // it) or would be the text file itself.
+  // it), would be the text file itself, or its name is a link (never written through).
   virtual bool SaveIndex(bool onlyIfPresent);
   // ---- sorting and search
   virtual void BuildSortIndexAll();
@@ -238,7 +238,7 @@ private:
   std::unique_ptr<TStream> CopyIntoNewStore(TFileStream& source, std::int32_t size, std::string& createdTemp);
   bool IndexFitsText(const std::vector<recLine>& lines);
   bool EndsWithLineBreak();
-  bool WriteIndexFile(const std::string& cacheName, bool present);
+  bool WriteIndexFile(const std::string& cacheName, bool present, const WIN32_FIND_DATAA& text);
   bool ReadText(std::string& text);
   void PlaceInSortIndex(std::int32_t line, std::int32_t& last);
   bool LineMatches(std::int32_t index, const void* text, std::int32_t len, bool wide, std::uint32_t flags) const;

@@ -6,8 +6,11 @@
 #include "system/Helpers.h"
 #include "system/MsgBox.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -91,15 +94,28 @@ bool WriteWhole(TStream& out, const std::string& bytes) {
   return out.Write(bytes.data(), count) == count;
 }
 
-// The text file's three times onto its cache, so that the cache counts as current.
-void CopyFileTimes(const std::string& cacheName, const WIN32_FIND_DATAA& text) {
+// The cache to write into. An existing one is opened only when its name is that regular file itself,
+// never through a link planted at the name; a new one is created exclusively, following no link.
+std::unique_ptr<TFileStream> OpenCacheForWriting(const std::string& cacheName, bool present) {
+  if (!present) return TFileStream::CreateNew(cacheName);
+  struct stat named {};
+  if (::lstat(cacheName.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return nullptr;
   try {
-    TFileStream cache(cacheName, fmOpenWrite | fmShareDenyNone);
-    if (!SetFileTime(cache.Handle(), &text.ftCreationTime, &text.ftLastAccessTime, &text.ftLastWriteTime))
-      ShowSystemError(-1);
+    auto out = std::make_unique<TFileStream>(cacheName, fmOpenWrite | fmShareDenyNone);
+    struct stat opened {};
+    if (::fstat(out->Handle(), &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+      return nullptr;  // the name was changed between the look and the open
+    return out;
   } catch (const Exception&) {
-    // the cache keeps its own times and will not match the text
+    return nullptr;
   }
+}
+
+// The text file's times onto the cache just written, through its own handle, so that the cache
+// counts as current.
+void CopyFileTimes(const TFileStream& cache, const WIN32_FIND_DATAA& text) {
+  if (!SetFileTime(cache.Handle(), &text.ftCreationTime, &text.ftLastAccessTime, &text.ftLastWriteTime))
+    ShowSystemError(-1);
 }
 
 }  // namespace
@@ -150,23 +166,24 @@ bool THdStrings::LoadIndex(const std::string& fileName) {
   return true;
 }
 
-// Header and records, each write's count compared; a cache cut short is removed.
-bool THdStrings::WriteIndexFile(const std::string& cacheName, bool present) {
+// Header and records, each write's count compared, then the text's times; a cache cut short is
+// removed.
+bool THdStrings::WriteIndexFile(const std::string& cacheName, bool present, const WIN32_FIND_DATAA& text) {
   bool whole = true;
-  try {
-    TFileStream out(cacheName, present ? fmOpenWrite | fmShareDenyNone : fmStoreCreate);
+  {
+    const std::unique_ptr<TFileStream> out = OpenCacheForWriting(cacheName, present);
+    if (!out) return false;
     std::string bytes(kIndexMagic, sizeof kIndexMagic);
     PutLittleEndian(bytes, static_cast<std::uint32_t>(nLast), 4);
-    whole = WriteWhole(out, bytes);
+    whole = WriteWhole(*out, bytes);
     for (std::int64_t done = 0; whole && done <= nLast;) {
       const std::int64_t n = std::min<std::int64_t>(nLast + 1 - done, kRecordsPerTransfer);
       bytes.clear();
       for (std::int64_t i = 0; i < n; ++i) PutRecord(bytes, aLines[static_cast<std::size_t>(done + i)]);
-      whole = WriteWhole(out, bytes);
+      whole = WriteWhole(*out, bytes);
       done += n;
     }
-  } catch (const Exception&) {
-    return false;
+    if (whole) CopyFileTimes(*out, text);
   }
   if (!whole) DeleteFileA(cacheName.c_str());
   return whole;
@@ -180,7 +197,5 @@ bool THdStrings::SaveIndex(bool onlyIfPresent) {
   if (present && SameFile(cache, text)) return false;  // a text named like its own cache
   if (onlyIfPresent && !present) return true;
   if (present && cache.ftLastWriteTime == text.ftLastWriteTime) return true;
-  if (!WriteIndexFile(cacheName, present)) return false;
-  CopyFileTimes(cacheName, text);
-  return true;
+  return WriteIndexFile(cacheName, present, text);
 }

@@ -217,6 +217,42 @@ TEST(SaveIndex, AShortWriteRemovesTheCacheAndFails) {
   EXPECT_EQ(store.Count(), 1000);
 }
 
+// A link planted at the cache's name, to a file or to a name not taken yet, is never written
+// through: the cache stays unwritten and the link and its target stay as they were.
+TEST(SaveIndex, ALinkAtTheCachesNameIsNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    bool targetExists;
+    bool onlyIfPresent;
+  };
+  const Case cases[] = {
+      {"a link to a file, refreshed after a save", true, true},
+      {"a link to a file, written anew", true, false},
+      {"a link to a missing file", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, elsewhere;
+    const std::string text = dir.Write("list.txt", kText);
+    const std::string victim = elsewhere.File("victim");
+    if (c.targetExists) {
+      elsewhere.Write("victim", "the victim's own bytes");
+      CopyTimes(text, victim, 5);  // stale as a cache
+    }
+    std::filesystem::create_symlink(victim, dir.File("list.Rni"));
+    ScriptedMachine machine;
+    THdStrings store;
+    ASSERT_TRUE(store.OpenFile(text, false));
+    EXPECT_FALSE(store.SaveIndex(c.onlyIfPresent));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("list.Rni")));
+    EXPECT_EQ(std::filesystem::exists(victim), c.targetExists);
+    if (c.targetExists) {
+      EXPECT_EQ(elsewhere.Read("victim"), "the victim's own bytes");
+    }
+    EXPECT_TRUE(machine.boxes.empty());
+  }
+}
+
 // Only a file's owner may give it chosen times: a cache of another user, writable to all, is
 // rewritten, but keeps its own times, and the system's error says why.
 TEST(SaveIndex, TimesThatCannotBeSetAreReportedAndTheCacheStaysStale) {
