@@ -146,8 +146,8 @@ public:
   bool SetStorage(std::int32_t kind);
   // Attaches a text file: kinds 0 and 1 copy it into a new store, kind 2 makes the file the store.
   // The current text stays until the new one is indexed: false with the store as before when the
-  // file cannot be found or created (kinds 1, 2), opened, copied or indexed, or passes 2147483647
-  // bytes. A missing file in kind 0 empties the store and gives false.
+  // file cannot be found or created (kinds 1, 2), opened, copied or indexed, passes 2147483647
+  // bytes, or already is the store. A missing file in kind 0 empties the store and gives false.
   bool OpenFile(const std::string& fileName, bool readOnly);
   // Writes the text to the file (sFileName when empty) through a temporary file renamed over it,
   // after the write-protection and overwrite questions; in kind 2 the file becomes the store.

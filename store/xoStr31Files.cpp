@@ -5,6 +5,8 @@
 #include "system/Helpers.h"
 #include "system/MsgBox.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const kSaveCaption = "HdStrings - Save";
@@ -15,6 +17,13 @@ const char* const kSaveAsCaption = "HdStrings - Save As";
 std::int64_t StreamSize(TStream& stream) {
   if (auto* file = dynamic_cast<THandleStream*>(&stream)) return file->Size64();
   return stream.Size();
+}
+
+// Whether the two streams are open on one file.
+bool SameOpenFile(const THandleStream& a, const THandleStream& b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a.Handle(), &sa) == 0 && ::fstat(b.Handle(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -108,6 +117,9 @@ bool THdStrings::OpenFile(const std::string& fileName, bool readOnly) {
   } catch (const Exception&) {
     return false;
   }
+  // The file that already is the store holds the text and spare bytes past it: not a text to attach.
+  if (const auto* store = dynamic_cast<const THandleStream*>(oStore.get()); store && SameOpenFile(*store, *source))
+    return false;
   const std::int64_t size = source->Size64();
   if (!FitsInt32(size)) return false;  // its offsets would not fit the index
 

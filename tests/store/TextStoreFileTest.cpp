@@ -172,6 +172,25 @@ TEST_F(StoreFileTest, AFailedOpenKeepsTheCurrentText) {
   machine.boxes.clear();
 }
 
+// The store's own file, longer than the text after an edit, read-only or not: no line of spare
+// bytes, and the file is not cut under a store that would hold it.
+TEST_F(StoreFileTest, OpeningTheStoresOwnFileAgainChangesNothing) {
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "update");
+    auto store = Attached(2);
+    store->AppendBuffer("\r\nmore\r\n", 8, 0);  // grows the file ahead of the text
+    const std::int64_t fileSize = static_cast<std::int64_t>(std::filesystem::file_size(dir.File("old.txt")));
+    ASSERT_GT(fileSize, store->nUsed) << "the edit left spare bytes in the file";
+    EXPECT_FALSE(store->OpenFile(dir.File("old.txt"), readOnly));
+    EXPECT_EQ(LinesOf(*store), (Lines{"old", "text", "more"}));
+    EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(dir.File("old.txt"))), fileSize);
+    store->Add("last");
+    store.reset();
+    EXPECT_EQ(dir.Read("old.txt"), "old\r\ntext\r\nmore\r\nlast\r\n");
+  }
+  EXPECT_TRUE(machine.boxes.empty());
+}
+
 // A text near the limit is attached in kind 2 through a cache made by hand, so nothing reads it.
 TEST_F(StoreFileTest, AKindTwoTextNearTheLimitAttachesThroughItsCache) {
   constexpr std::int32_t kSize = 2147483647;
