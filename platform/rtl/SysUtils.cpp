@@ -425,3 +425,19 @@ bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes) {
   if (existing >= 0) ::close(existing);
   return done;
 }
+
+bool ReplaceFileWith(const std::string& fileName, std::int64_t size, const FileBytesSource& source) {
+  if (size < 0) return false;
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool complete = source([&](const char* data, std::size_t count) {
+    if (count > static_cast<std::size_t>(size) - bytes.size()) return false;
+    bytes.append(data, count);
+    return true;
+  });
+  return complete && bytes.size() == static_cast<std::size_t>(size) && ReplaceFileBytes(fileName, bytes);
+}

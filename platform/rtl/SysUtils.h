@@ -3,7 +3,9 @@
 // other than through FormatSettings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -74,3 +76,10 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day);
 // goes to a new file renamed over the old one, or, where the folder takes no new file, over the
 // old content in place.
 bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes);
+
+// ReplaceFileBytes with the content handed over in blocks: the source passes `size` bytes to the
+// sink, which returns false to stop it; a source that fails or passes another count leaves the old
+// file whole.
+using FileBytesSink = std::function<bool(const char* data, std::size_t count)>;
+using FileBytesSource = std::function<bool(const FileBytesSink& sink)>;
+bool ReplaceFileWith(const std::string& fileName, std::int64_t size, const FileBytesSource& source);
