@@ -19,6 +19,8 @@ constexpr std::uint8_t kChunkPercent = 20;
 constexpr std::int64_t kMinChunk = 16;
 constexpr std::size_t kScanGrowth = 500000, kTrailGrowth = 10, kScanSlack = 100, kInsertGrowth = 50;
 constexpr std::uint32_t kTempCounterLimit = 65535;
+// Texts move between stores and files in blocks of this size, never whole.
+constexpr std::int32_t kCopyBlock = 65536;
 
 const char* const kShiftCaption = "HdStrings - SetStorage";
 const char* const kBufferMessage =
@@ -288,46 +290,112 @@ std::unique_ptr<TStream> THdStrings::MakeStore(std::int32_t kind, std::string& c
   }
 }
 
-bool THdStrings::CopyInto(TStream& fresh) {
+bool THdStrings::CopyText(std::int32_t from, const FileBytesSink& sink) {
+  std::vector<char> block(static_cast<std::size_t>(std::min(kCopyBlock, std::max(nUsed - from, 0))));
+  for (std::int32_t at = from; at < nUsed;) {
+    const std::int32_t n = std::min(kCopyBlock, nUsed - at);
+    try {
+      if (!ReadAt(at, block.data(), n)) return false;
+    } catch (const Exception&) {
+      return false;
+    }
+    if (!sink(block.data(), static_cast<std::size_t>(n))) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Whether the first `count` bytes of the file are those of the text.
+bool THdStrings::FileStartsText(TStream& file, std::int32_t count) {
+  const auto block = static_cast<std::size_t>(std::min(kCopyBlock, count));
+  std::vector<char> mine(block), theirs(block);
   try {
-    const std::int32_t size = oStore->Size();
-    if (size == 0) return true;
-    oStore->SetPosition(0);
-    fresh.SetPosition(0);
-    fresh.CopyFrom(*oStore, size);
-    return true;
+    file.SetPosition(0);
+    for (std::int32_t at = 0; at < count;) {
+      const std::int32_t n = std::min(kCopyBlock, count - at);
+      if (!ReadAt(at, mine.data(), n) || file.Read(theirs.data(), n) != n) return false;
+      if (std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(n)) != 0) return false;
+      at += n;
+    }
   } catch (const Exception&) {
     return false;
   }
+  return true;
+}
+
+// The text into the new store; the spare bytes behind it carry nothing and stay behind. A text file
+// that fails to take it holds what it held: where its bytes are the text's start, only the rest is
+// written after them and cut off again on failure; otherwise its content is replaced as a save
+// replaces it, and the file opened again.
+bool THdStrings::CopyInto(std::unique_ptr<TStream>& fresh, std::int32_t kind) {
+  if (!oStore || nUsed == 0) return true;
+  const auto write = [&fresh](const char* data, std::size_t n) {
+    return fresh->Write(data, static_cast<std::int32_t>(n)) == static_cast<std::int32_t>(n);
+  };
+  if (kind != skTextFile) {
+    fresh->SetPosition(0);
+    return CopyText(0, write);
+  }
+  const std::int32_t held = fresh->Size();
+  if (held <= nUsed && FileStartsText(*fresh, held)) {
+    if (fresh->Seek(held, soFromBeginning) == held && CopyText(held, write)) return true;
+    try {
+      fresh->SetSize(held);
+    } catch (const Exception&) {
+    }
+    return false;
+  }
+  fresh.reset();
+  if (!ReplaceFileWith(sFileName, nUsed, [this](const FileBytesSink& sink) { return CopyText(0, sink); }))
+    return false;
+  try {
+    fresh = std::make_unique<TFileStream>(sFileName, fmStoreUpdate);
+  } catch (const Exception&) {
+    return false;
+  }
+  return fresh->Size() == nUsed;
+}
+
+// An empty text switched onto a file with bytes takes the file's text, indexed as an attached file's.
+bool THdStrings::TakeFileText(TextState& incoming) {
+  incoming.used = incoming.store->Size();
+  SwapText(incoming);
+  const bool indexed = LoadIndex(sFileName) || BuildIndex(-1);
+  SwapText(incoming);
+  return indexed;
 }
 
 bool THdStrings::EnsureStore() {
-  if (!oStore) SetStorage(nStorage);
+  if (!oStore) SwitchStorage(nStorage, false);
   if (!oStore) bError = true;
   return oStore != nullptr;
 }
 
-bool THdStrings::SetStorage(std::int32_t kind) {
+bool THdStrings::SetStorage(std::int32_t kind) { return SwitchStorage(kind, true); }
+
+bool THdStrings::SwitchStorage(std::int32_t kind, bool takeFileText) {
   if (oStore && nStorage == kind) return true;
   std::string createdFile;
-  std::unique_ptr<TStream> fresh = MakeStore(kind, createdFile);
-  if (!fresh) {
+  TextState incoming;
+  incoming.store = MakeStore(kind, createdFile);
+  if (!incoming.store) {
     if (oStore) return false;
     nStorage = kind;
     return true;
   }
-  if (oStore) {
-    if (!CopyInto(*fresh)) {
-      fresh.reset();
-      if (!createdFile.empty()) ::unlink(createdFile.c_str());
-      return false;
-    }
-    TrimFileStore();
-    oStore.reset();
+  const bool fileText = kind == skTextFile && nUsed == 0 && incoming.store->Size() > 0;
+  const bool placed = fileText ? takeFileText && TakeFileText(incoming) : CopyInto(incoming.store, kind);
+  if (!placed) {
+    incoming.store.reset();
+    if (!createdFile.empty()) ::unlink(createdFile.c_str());
+    return false;
   }
+  TrimFileStore();
+  oStore.reset();
   if (nStorage == skTempFile) DeleteOwnTempFile();
   if (kind == skTempFile) sTempFile = sOwnTempFile = createdFile;
-  oStore = std::move(fresh);
+  if (fileText) SwapText(incoming);
+  else oStore = std::move(incoming.store);
   nStorage = kind;
   return true;
 }

@@ -141,8 +141,10 @@ public:
   void Grow(std::int32_t need);
   // Cuts a file store to the text; false when that fails.
   bool TrimFileStore();
-  // Moves the text into a store of the given kind. False, with the old store and kind kept whole,
-  // when no new store can be made while one exists or the copy fails.
+  // Moves the text into a store of the given kind. An empty text switched to kind 2 on a file with
+  // bytes takes the file's text, as OpenFile would. False, with the old store, kind and file as they
+  // were, when no new store can be made while one exists, the copy fails, or the file's text cannot
+  // be indexed.
   bool SetStorage(std::int32_t kind);
   // Attaches a text file: kinds 0 and 1 copy it into a new store, kind 2 makes the file the store.
   // The current text stays until the new one is indexed: false with the store as before when the
@@ -204,14 +206,21 @@ private:
   };
 
   std::int32_t Start(std::int32_t index) const { return index > 0 ? aLines[index - 1].EndPos : 0; }
-  // Makes the store of the current kind when there is none; false, with bError set, when it cannot.
+  // Makes the store of the current kind when there is none; false, with bError set, when it cannot
+  // or when it would be a text file with bytes: an edit never takes over a file's text.
   bool EnsureStore();
+  // SetStorage; takeFileText tells whether a file with bytes may become the store of an empty text.
+  bool SwitchStorage(std::int32_t kind, bool takeFileText);
   bool ScanLines(std::int32_t keep);
   void AddLineRecord(std::int32_t endPos, std::uint8_t flags, std::size_t growTo);
   void ReleaseOwnedObjects();
   std::unique_ptr<TStream> MakeStore(std::int32_t kind, std::string& createdFile);
   std::unique_ptr<TStream> OpenTextFileStore(std::string& createdFile);
-  bool CopyInto(TStream& fresh);
+  bool CopyInto(std::unique_ptr<TStream>& fresh, std::int32_t kind);
+  bool FileStartsText(TStream& file, std::int32_t count);
+  // Hands the text's bytes from `from` to its end to the sink in bounded blocks; false when a read
+  // of the store comes short or the sink refuses a block.
+  bool CopyText(std::int32_t from, const FileBytesSink& sink);
   bool ReadAt(std::int32_t pos, void* buffer, std::int32_t count);
   bool WriteAt(std::int32_t pos, const void* buffer, std::int32_t count);
   Shift ShiftLines(std::int32_t index, std::int32_t delta);
@@ -234,6 +243,7 @@ private:
     std::vector<recLine> lines;
   };
   void SwapText(TextState& other);
+  bool TakeFileText(TextState& incoming);
   void AdoptText(TextState& incoming, const std::string& createdTemp);
   std::unique_ptr<TStream> CopyIntoNewStore(TFileStream& source, std::int32_t size, std::string& createdTemp);
   bool IndexFitsText(const std::vector<recLine>& lines);

@@ -107,6 +107,50 @@ TEST(TextStoreFailure, ACopyIntoAFileThatFailsKeepsTheTextInMemory) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("text.txt")));  // the half-filled file it made is gone
 }
 
+// A switch onto the text's own file that fails part-way leaves the file exactly as it was: when the
+// file is the text's start only the rest goes after it, otherwise the file is replaced as a save
+// replaces it.
+TEST(TextStoreFailure, ASwitchOntoTheFileThatFailsLeavesTheFileAsItWas) {
+  ScriptedMachine machine;
+  const std::string held = Joined(Numbered(1000, 26));
+  const std::string more = std::string(100 * 1024, 'm') + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(THdStrings&)> edit;
+  };
+  const Case cases[] = {
+      {"the file is the text's start", [&](THdStrings& s) { s.AppendBuffer(more.data(), static_cast<std::int32_t>(more.size()), 0); }},
+      {"the file differs from the text", [&](THdStrings& s) {
+         s.Delete(0);
+         s.AppendBuffer(more.data(), static_cast<std::int32_t>(more.size()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    THdStrings store;
+    ASSERT_TRUE(store.OpenFile(dir.Write("text.txt", held), false));
+    c.edit(store);
+    const std::string text = StoredText(store);
+    ASSERT_FALSE(store.bError);
+    {
+      FileSizeCap cap(100 * 1024);
+      ASSERT_TRUE(cap.ok());
+      EXPECT_FALSE(store.SetStorage(skTextFile));
+    }
+    EXPECT_EQ(store.nStorage, skMemory);
+    EXPECT_EQ(StoredText(store), text);
+    EXPECT_EQ(dir.Read("text.txt"), held);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"text.txt"});
+    ASSERT_TRUE(store.SetStorage(skTextFile));
+    EXPECT_EQ(StoredText(store), text);
+    store.Add("last");
+    ASSERT_TRUE(store.TrimFileStore());
+    EXPECT_EQ(dir.Read("text.txt"), text + "last\r\n");
+  }
+  EXPECT_TRUE(machine.boxes.empty());
+}
+
 TEST(TextStoreFailure, EditsThatWouldPassTheThirtyTwoBitLimitAreRefusedBeforeAnyWrite) {
   ScriptedMachine machine;
   THdStrings store;

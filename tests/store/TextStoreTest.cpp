@@ -1,12 +1,14 @@
 #include "store/xoStr31.h"
 
 #include "tests/store/StoreKinds.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -291,6 +293,62 @@ TEST(TextStoreKinds, WithoutAUsableNewStoreTheOldStoreAndKindStayWhole) {
     ASSERT_NE(store.oStore, nullptr);
     EXPECT_EQ(LinesOf(store), (Lines{"stays", "whole"}));
   }
+}
+
+// The file's bytes are never lost to a switch: an empty text switched onto a file takes its text.
+TEST(TextStoreKinds, AnEmptyTextSwitchedOntoAFileTakesTheFilesText) {
+  ScriptedMachine machine;
+  struct Case {
+    const char* what;
+    std::function<void(THdStrings&)> empty;
+  };
+  const Case cases[] = {
+      {"a new store", [](THdStrings&) {}},
+      {"a store cleared", [](THdStrings& s) { s.SetTextBuffer("gone\r\n"); s.Clear(); }},
+      {"a store whose last line was deleted", [](THdStrings& s) { s.Add("gone"); s.Delete(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.Write("keep.txt", "kept\r\nlines");
+    THdStrings store;
+    c.empty(store);
+    store.SetPath(0, path);
+    store.SetStorageOption(0, skTextFile);
+    EXPECT_EQ(store.nStorage, skTextFile);
+    EXPECT_EQ(LinesOf(store), (Lines{"kept", "lines"}));
+    EXPECT_EQ(store.Add("new"), 2);
+    ASSERT_TRUE(store.TrimFileStore());
+    EXPECT_EQ(dir.Read("keep.txt"), "kept\r\nlines\r\nnew\r\n");
+  }
+  EXPECT_TRUE(machine.boxes.empty());
+}
+
+// Nothing changes when the file's text cannot be indexed; and an edit that finds no store does not
+// take over a file it was never switched onto.
+TEST(TextStoreKinds, AFilesTextIsTakenWholeOrNotAtAll) {
+  ScriptedMachine machine;
+  TempDir dir;
+  const std::string path = dir.Write("keep.txt", "kept\r\nlines\r\n");
+  THdStrings store;
+  store.SetPath(0, path);
+  {
+    ReadFault fault(path, 0);
+    EXPECT_FALSE(store.SetStorage(skTextFile));
+  }
+  EXPECT_EQ(store.nStorage, skMemory);
+  EXPECT_EQ(store.oStore, nullptr);
+  EXPECT_EQ(machine.boxes.size(), 1u) << "the scan's own report";
+
+  THdStrings edited;
+  edited.SetStorageOption(0, skTextFile);  // no file yet: no store
+  edited.SetPath(0, path);
+  EXPECT_EQ(edited.Add("new"), -1);
+  EXPECT_TRUE(edited.bError);
+  EXPECT_EQ(edited.Count(), 0);
+  EXPECT_EQ(dir.Read("keep.txt"), "kept\r\nlines\r\n");
+  EXPECT_TRUE(edited.SetStorage(skTextFile));  // asked for: the file becomes the store
+  EXPECT_EQ(LinesOf(edited), (Lines{"kept", "lines"}));
 }
 
 TEST(TextStoreKinds, AFileHeldInKindTwoCannotBeOpenedForWritingElsewhere) {
