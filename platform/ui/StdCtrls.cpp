@@ -103,19 +103,25 @@ QString TLabel::SelectedCaption() const {
   return caption_.mid(std::min(start, ellipsisAt_));
 }
 
-void TLabel::mouseReleaseEvent(QMouseEvent* event) {
-  QLabel::mouseReleaseEvent(event);
+// The toolkit offers the shown text; the caption's part replaces it.
+void TLabel::OfferSelection() const {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (hasSelectedText() && clipboard->supportsSelection()) clipboard->setText(SelectedCaption(), QClipboard::Selection);
 }
 
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  OfferSelection();
+}
+
 void TLabel::keyPressEvent(QKeyEvent* event) {
-  if (!event->matches(QKeySequence::Copy) || !hasSelectedText()) {
-    QLabel::keyPressEvent(event);
+  if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+    QGuiApplication::clipboard()->setText(SelectedCaption());
+    event->accept();
     return;
   }
-  QGuiApplication::clipboard()->setText(SelectedCaption());
-  event->accept();
+  QLabel::keyPressEvent(event);
+  if (event->matches(QKeySequence::SelectAll)) OfferSelection();
 }
 
 void TLabel::resizeEvent(QResizeEvent* event) {

@@ -85,6 +85,7 @@ private:
   void ShowCaption();
   // The part of the caption that the selection of the shown text stands for.
   QString SelectedCaption() const;
+  void OfferSelection() const;
 
   QString caption_;
   TEllipsisPosition ellipsis_ = epNone;

@@ -721,6 +721,29 @@ TEST_F(MainWindowTest, TheStatusTextIsSelectedWithTheMouseAndCopiedWholeWhereThe
   EXPECT_EQ(Copied(status), "Error : Missing proper output file name");
 }
 
+TEST_F(MainWindowTest, SelectingTheStatusTextOffersItWholeAsThePrimarySelectionWhereThePlatformHasOne) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection()) GTEST_SKIP() << "the platform has no primary selection";
+  TBzip010* w = OpenWindow();
+  TLabel* status = w->lInfo;
+  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
+  w->bsRun01->click();
+  const std::string text = status->Caption();
+  ASSERT_NE(status->ShownText(), text);
+  const int middle = status->height() / 2;
+  clipboard->setText("clipboard");
+  clipboard->setText("before", QClipboard::Selection);
+  DragAcross(status, {1, middle}, {status->fontMetrics().horizontalAdvance("Error"), middle});
+  EXPECT_EQ(FromQt(clipboard->text(QClipboard::Selection)), "Error");
+  DragAcross(status, {1, middle}, {status->contentsRect().right(), middle});
+  EXPECT_EQ(FromQt(clipboard->text(QClipboard::Selection)), text);
+  ClickAt(status, {1, middle});
+  clipboard->setText("before", QClipboard::Selection);
+  QTest::keyClick(status, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(FromQt(clipboard->text(QClipboard::Selection)), text);
+  EXPECT_EQ(clipboard->text(), "clipboard") << "selecting leaves the clipboard alone";
+}
+
 TEST_F(MainWindowTest, TheWindowRendersAtItsSizeIntoAPicture) {
   TBzip010* w = OpenWindow();
   // With a status text too long for the window, to see how it is cut.
