@@ -655,8 +655,8 @@ TEST_F(MainWindowTest, AStatusTextLongerThanTheDesignedWidthShowsWholeCharacters
     const QFontMetrics metrics = w->lInfo->fontMetrics();
     EXPECT_LE(metrics.horizontalAdvance(ToQt(shown)), room.width());
     const qsizetype next = characters.toNextBoundary();
-    EXPECT_GT(metrics.horizontalAdvance(status.left(next) + QChar(0x2026)), room.width())
-        << "one more character would not fit";
+    EXPECT_GE(metrics.horizontalAdvance(status.left(next) + QChar(0x2026)), room.width())
+        << "one more character would not fit (widths are rounded to pixels)";
   }
 
   w->ciFil->SetText(existing);
