@@ -236,7 +236,8 @@ bool THdStrings::WriteAt(std::int32_t pos, const void* buffer, std::int32_t coun
 
 std::unique_ptr<TFileStream> THdStrings::CreateTempFile() {
   for (std::uint32_t n = 0; n <= kTempCounterLimit; ++n) {
-    const std::string name = sTempPath + (n == 0 ? std::string("xoStr31.Txt") : "xoStr31_" + std::to_string(n) + ".Txt");
+    const std::string name =
+        JoinedPath(sTempPath, n == 0 ? std::string("xoStr31.Txt") : "xoStr31_" + std::to_string(n) + ".Txt");
     // The folder may be shared: the copy of the text is for this user alone.
     std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(name, 0600);
     if (stream) {
