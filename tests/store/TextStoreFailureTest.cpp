@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +61,37 @@ struct Edit {
   const char* what;
   std::function<void(THdStrings&)> apply;
 };
+
+// The process's address space in bytes.
+std::uint64_t AddressSpace() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs check in a child process, so that a limit it lowers binds nobody else, and gives back what
+// it reports: empty when nothing was wrong.
+std::string InChild(const std::function<std::string()>& check) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "no child";
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string report = check();
+    const ssize_t sent = ::write(fds[1], report.data(), report.size());
+    ::_exit(sent == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "the child ended abnormally";
+}
 
 }  // namespace
 
@@ -421,5 +457,69 @@ TEST(TextStoreFailure, AMoveOrExchangeRefusedByTheShiftBufferChangesNothing) {
       store->Add("next");
       EXPECT_EQ(StoredText(*store), before.text + "\r\nnext\r\n");
     }
+  }
+}
+
+// An edit that needs more memory than the process may have fails like any other failed edit, and
+// one that can do without the memory is done: no exception leaves the store.
+TEST(TextStoreFailure, MemoryThatCannotBeHadFailsTheEditAndNoExceptionLeavesTheStore) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves its shadow memory up front and ends the process on "
+                  "a failed allocation instead of throwing std::bad_alloc, so an address-space limit "
+                  "cannot be tested under it";
+#endif
+  constexpr std::int32_t kLong = 64 << 20;  // twice the room the limit leaves
+  constexpr std::uint64_t kRoom = 32 << 20;
+  const std::string longLine(kLong, 'n');
+  struct Case {
+    const char* what;
+    std::function<void(THdStrings&)> edit;
+    bool done;
+  };
+  const Case cases[] = {
+      {"replace the long line", [](THdStrings& s) { s.Put(0, "short"); }, false},
+      {"move the long line", [](THdStrings& s) { s.Move(0, 2); }, false},
+      {"exchange the long line", [](THdStrings& s) { s.Exchange(0, 1); }, false},
+      {"replace a short line by a long one", [&](THdStrings& s) { s.Put(1, longLine); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // Line 0 is kLong zero bytes of a sparse file, two short lines follow.
+    const std::string file = dir.Write("text.txt", "");
+    std::filesystem::resize_file(file, kLong);
+    std::ofstream(file, std::ios::binary | std::ios::app) << "\r\nsecond\r\nthird\r\n";
+    EXPECT_EQ(InChild([&]() -> std::string {
+                ScriptedMachine machine;
+                machine.availablePhysicalMemory = std::uint64_t{1} << 30;  // a shift of kLong is admitted
+                auto store = StoreOfKind(skTextFile, dir, "");
+                if (!store->OpenFile(file, false)) return "not opened";
+                const Snapshot before(*store);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_AS, &limit);
+                const rlimit old = limit;
+                limit.rlim_cur = AddressSpace() + kRoom;
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+                bool thrown = false;
+                try {
+                  c.edit(*store);
+                } catch (...) {
+                  thrown = true;
+                }
+                ::setrlimit(RLIMIT_AS, &old);
+                if (thrown) return "an exception left the store";
+                if (!machine.boxes.empty()) return "a box: " + machine.boxes[0].text;
+                if (c.done) {
+                  if (store->bError) return "not done";
+                  return store->Get(1) == longLine && store->Get(2) == "third" ? "" : "done wrong";
+                }
+                if (!store->bError) return "no bError";
+                const Snapshot now(*store);
+                if (now.lines != before.lines || now.used != before.used) return "the lines changed";
+                for (std::size_t i = 0; i < now.records.size(); ++i)
+                  if (now.records[i].EndPos != before.records[i].EndPos) return "the index changed";
+                return "";
+              }),
+              "");
   }
 }
