@@ -101,6 +101,9 @@ void TBzip010::CreateControls() {
 void TBzip010::CreateFileRows() {
   lInfo = NewValueLabel(this, 0, 0, 352, 16, taLeftJustify, clDefault, clWindow, "");
   StretchWithParent(lInfo);
+  // A status text can be longer than the window is wide.
+  lInfo->SetEllipsisPosition(epEndEllipsis);
+  lInfo->SetSelectable(true);
   const auto fileBox = [this](int top) {
     auto* c = new TComboBox(this);
     ::SetBounds(c, 80, top, 242, 24);

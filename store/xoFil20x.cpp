@@ -1,6 +1,5 @@
 #include "store/xoFil20x.h"
 
-#include "platform/rtl/Path.h"
 #include "platform/rtl/Streams.h"
 #include "system/Helpers.h"
 #include "system/IniText.h"
@@ -32,12 +31,6 @@ constexpr Category kCategories[] = {
     {"M", "Movie"},   {"P", "Program"}, {"R", "Programming"}, {"S", "Sound"},   {"T", "Text"},
     {"W", "Web"},     {"V", "FileSystem"}, {"X", "Backup"},  {"Y", "Install"}, {"Z", "System"},
 };
-
-// A folder and a name with one delimiter between them; an empty folder adds none.
-std::string JoinedPath(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == PathDelim) return folder + name;
-  return folder + PathDelim + name;
-}
 
 std::string VolumeFile() { return JoinedPath(VsPath, VsBase); }
 

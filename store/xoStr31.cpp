@@ -44,6 +44,16 @@ const CompareOption* CompareOptionOf(int kind) {
 }
 
 
+// Runs a step of an edit: a failure the store raises, or memory that cannot be had, fails the step.
+template <class Result, class Step>
+Result Guarded(Result onFailure, Step step) {
+  try {
+    return step();
+  } catch (const std::exception&) {
+    return onFailure;
+  }
+}
+
 // A committed block released at the end of its scope.
 class CommittedBlock {
 public:
@@ -113,8 +123,7 @@ void THdStrings::Clear() {
 std::string THdStrings::Get(int index) const {
   if (index < 0 || index > nLast || !oStore) return std::string();
   const std::int32_t start = Start(index);
-  const recLine& line = aLines[index];
-  const std::int32_t len = line.EndPos - start - ((line.Flags & lfNoTerminator) ? 0 : nLineBreakLen);
+  const std::int32_t len = LineLength(index);
   if (len < 1) return std::string();
   if (len > nReadBufSize) {
     VirtualFreeMem(pReadBuf, -1);
@@ -238,7 +247,8 @@ bool THdStrings::WriteAt(std::int32_t pos, const void* buffer, std::int32_t coun
 
 std::unique_ptr<TFileStream> THdStrings::CreateTempFile() {
   for (std::uint32_t n = 0; n <= kTempCounterLimit; ++n) {
-    const std::string name = sTempPath + (n == 0 ? std::string("xoStr31.Txt") : "xoStr31_" + std::to_string(n) + ".Txt");
+    const std::string name =
+        JoinedPath(sTempPath, n == 0 ? std::string("xoStr31.Txt") : "xoStr31_" + std::to_string(n) + ".Txt");
     // The folder may be shared: the copy of the text is for this user alone.
     std::unique_ptr<TFileStream> stream = TFileStream::CreateNew(name, 0600);
     if (stream) {
@@ -465,6 +475,40 @@ void THdStrings::RemoveRecord(std::int32_t index) {
   --nLast;
 }
 
+// A file cut shorter than the text behind the store's back takes no edit: the bytes it lost would
+// come back as zeros.
+bool THdStrings::HoldsItsText() {
+  if (oStore && oStore->Size() >= nUsed) return true;
+  bError = true;
+  return false;
+}
+
+std::int32_t THdStrings::LineLength(std::int32_t index) const {
+  const recLine& line = aLines[index];
+  return line.EndPos - Start(index) - ((line.Flags & lfNoTerminator) ? 0 : nLineBreakLen);
+}
+
+// The line's bytes without its terminator; false when they cannot all be read or held.
+bool THdStrings::ReadLine(std::int32_t index, std::string& text) {
+  const std::int32_t len = LineLength(index);
+  return Guarded(false, [&] {
+    text.assign(static_cast<std::size_t>(len), '\0');
+    return len == 0 || ReadAt(Start(index), text.data(), len);
+  });
+}
+
+// The bytes of s, then the line break when terminated, at pos; written counts those that arrived.
+bool THdStrings::WriteLine(std::int32_t pos, const std::string& s, bool terminated, std::int32_t& written) {
+  written = 0;
+  if (oStore->Seek(pos, soFromBeginning) != pos) return false;
+  const std::int32_t len = static_cast<std::int32_t>(s.size());
+  written = std::max(oStore->Write(s.data(), len), 0);
+  if (written != len || !terminated) return written == len;
+  const std::int32_t lineBreak = std::max(oStore->Write(sLineBreak.data(), nLineBreakLen), 0);
+  written += lineBreak;
+  return lineBreak == nLineBreakLen;
+}
+
 int THdStrings::InsertItem(int index, const std::string& s, TObject* object) {
   bError = false;
   const std::int64_t len = static_cast<std::int64_t>(s.size());
@@ -472,10 +516,17 @@ int THdStrings::InsertItem(int index, const std::string& s, TObject* object) {
     bError = true;
     return -1;
   }
-  if (!EnsureStore()) return -1;
+  if (!EnsureStore() || !HoldsItsText()) return -1;
   const std::int32_t last = nLast + 1;
   if (index < 0 || index > last) index = last;
-  if (static_cast<std::size_t>(last) >= aLines.size()) aLines.resize(static_cast<std::size_t>(last) + kInsertGrowth);
+  const bool room = Guarded(false, [&] {
+    if (static_cast<std::size_t>(last) >= aLines.size()) aLines.resize(static_cast<std::size_t>(last) + kInsertGrowth);
+    return true;
+  });
+  if (!room) {
+    bError = true;
+    return -1;
+  }
   std::copy_backward(aLines.begin() + index, aLines.begin() + last, aLines.begin() + last + 1);
   nLast = last;
   aLines[index] = recLine{Start(index), 0, 0, 0, 0, object};
@@ -488,24 +539,16 @@ int THdStrings::InsertItem(int index, const std::string& s, TObject* object) {
 // Opens a gap at the line's start and writes the line there; undone on any failure.
 bool THdStrings::InsertInMiddle(std::int32_t index, const std::string& s) {
   const std::int32_t delta = static_cast<std::int32_t>(s.size()) + nLineBreakLen;
-  Shift opened = Shift::Unchanged;
-  try {
-    opened = ShiftLines(index, delta);
-  } catch (const Exception&) {
-  }
+  const Shift opened = Guarded(Shift::Unchanged, [&] { return ShiftLines(index, delta); });
   if (opened == Shift::Rebuilt) return false;
   if (opened == Shift::Unchanged) {
     RemoveRecord(index);
     return false;
   }
-  const std::string bytes = s + sLineBreak;
-  bool written = false;
-  try {
-    written = WriteAt(Start(index), bytes.data(), delta);
-  } catch (const Exception&) {
-  }
-  if (written) return true;
-  if (ShiftLines(index, -delta) != Shift::Moved) {
+  std::int32_t written = 0;
+  if (Guarded(false, [&] { return WriteLine(Start(index), s, true, written); })) return true;
+  // The tail comes back over the gap, and over whatever part of the line reached it.
+  if (Guarded(Shift::Unchanged, [&] { return ShiftLines(index, -delta); }) != Shift::Moved) {
     RebuildIndexFromStore();
     return false;
   }
@@ -516,14 +559,13 @@ bool THdStrings::InsertInMiddle(std::int32_t index, const std::string& s) {
 // Writes the line at the end of the text, after a terminator for a last line that had none.
 bool THdStrings::AppendLine(std::int32_t index, const std::string& s) {
   const bool closesPrevious = index > 0 && (aLines[index - 1].Flags & lfNoTerminator);
-  const std::string bytes = (closesPrevious ? sLineBreak : std::string()) + s + sLineBreak;
   const std::int32_t pos = Start(index);
-  bool written = false;
-  try {
-    written = WriteAt(pos, bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  } catch (const Exception&) {
-  }
-  if (!written) {
+  const std::int32_t at = closesPrevious ? pos + nLineBreakLen : pos;
+  std::int32_t written = 0;
+  const bool stored = Guarded(false, [&] {
+    return (!closesPrevious || WriteAt(pos, sLineBreak.data(), nLineBreakLen)) && WriteLine(at, s, true, written);
+  });
+  if (!stored) {
     RemoveRecord(index);  // the bytes written lie behind the text, as spare bytes
     return false;
   }
@@ -531,64 +573,60 @@ bool THdStrings::AppendLine(std::int32_t index, const std::string& s) {
     aLines[index - 1].Flags &= static_cast<std::uint8_t>(~lfNoTerminator);
     aLines[index - 1].EndPos += nLineBreakLen;
   }
-  nUsed = pos + static_cast<std::int32_t>(bytes.size());
+  nUsed = at + written;
   aLines[index].EndPos = nUsed;
   return true;
 }
 
 void THdStrings::Put(int index, const std::string& s) {
   if (index < 0 || index > nLast) return;
+  if (!PutLine(index, s, true)) bError = true;
+}
+
+// Replaces the line's bytes by s, with a terminator or, for the last line only, without one.
+// Whole or not at all.
+bool THdStrings::PutLine(std::int32_t index, const std::string& s, bool terminated) {
+  if (!HoldsItsText()) return false;
   const std::int32_t start = Start(index);
   const std::int32_t old = aLines[index].EndPos - start;
-  const std::int64_t delta64 = static_cast<std::int64_t>(s.size()) + nLineBreakLen - old;
-  if (!FitsInt32(static_cast<std::int64_t>(nUsed) + delta64)) {
-    bError = true;
-    return;
-  }
+  const std::int32_t tail = nUsed - aLines[index].EndPos;
+  const std::int64_t delta64 = static_cast<std::int64_t>(s.size()) + (terminated ? nLineBreakLen : 0) - old;
+  if (!FitsInt32(static_cast<std::int64_t>(nUsed) + delta64)) return false;
   const std::int32_t delta = static_cast<std::int32_t>(delta64);
   // The old bytes, to put back when the new ones cannot be written.
-  std::string oldBytes(static_cast<std::size_t>(old), '\0');
-  Shift moved = Shift::Unchanged;
-  try {
-    if (ReadAt(start, oldBytes.data(), old)) moved = ShiftLines(index, delta);
-  } catch (const Exception&) {
+  std::string oldBytes;
+  const Shift moved = Guarded(Shift::Unchanged, [&] {
+    oldBytes.resize(static_cast<std::size_t>(old));
+    return ReadAt(start, oldBytes.data(), old) ? ShiftLines(index, delta) : Shift::Unchanged;
+  });
+  if (moved != Shift::Moved) return false;
+  std::int32_t written = 0;
+  if (Guarded(false, [&] { return WriteLine(start, s, terminated, written); })) {
+    if (terminated) aLines[index].Flags &= static_cast<std::uint8_t>(~lfNoTerminator);
+    else aLines[index].Flags |= lfNoTerminator;
+    return true;
   }
-  if (moved != Shift::Moved) {
-    bError = true;
-    return;
-  }
-  const std::string bytes = s + sLineBreak;
-  bool written = false;
-  try {
-    written = WriteAt(start, bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  } catch (const Exception&) {
-  }
-  if (written) {
-    aLines[index].Flags &= static_cast<std::uint8_t>(~lfNoTerminator);
-    return;
-  }
-  bError = true;
-  bool restored = false;
-  try {
-    restored = ShiftLines(index, -delta) == Shift::Moved && WriteAt(start, oldBytes.data(), old);
-  } catch (const Exception&) {
-  }
+  // The old line was written over by the bytes that arrived, and toward the start by the tail's
+  // first bytes; otherwise it is still in place once the tail is back.
+  const bool overwritten = written > 0 || (delta < 0 && tail > 0);
+  const bool restored = Guarded(false, [&] {
+    return ShiftLines(index, -delta) == Shift::Moved && (!overwritten || WriteAt(start, oldBytes.data(), old));
+  });
   if (!restored) RebuildIndexFromStore();
+  return false;
 }
 
 void THdStrings::Delete(int index) {
   if (index < 0 || index > nLast) return;
+  if (!DeleteLine(index)) bError = true;
+}
+
+bool THdStrings::DeleteLine(std::int32_t index) {
+  if (!HoldsItsText()) return false;
   const std::int32_t length = aLines[index].EndPos - Start(index);
-  Shift moved = Shift::Unchanged;
-  try {
-    moved = ShiftLines(index, -length);
-  } catch (const Exception&) {
-  }
-  if (moved != Shift::Moved) {
-    bError = true;
-    return;
-  }
+  if (Guarded(Shift::Unchanged, [&] { return ShiftLines(index, -length); }) != Shift::Moved) return false;
   RemoveRecord(index);
+  return true;
 }
 
 // The copy goes in first and the line leaves after it, so a failure at either step keeps the line.
@@ -596,34 +634,40 @@ void THdStrings::Move(int currentIndex, int newIndex) {
   if (currentIndex < 0 || currentIndex > nLast) return;
   if (newIndex < 0 || newIndex > nLast) newIndex = nLast;  // as the platform list: to the end
   if (currentIndex == newIndex) return;
-  const std::string s = Get(currentIndex);
+  std::string s;
+  if (!ReadLine(currentIndex, s)) {
+    bError = true;
+    return;
+  }
   TObject* object = GetObject(currentIndex);
   const int copyAt = newIndex > currentIndex ? newIndex + 1 : newIndex;
   const int lineAt = newIndex > currentIndex ? currentIndex : currentIndex + 1;
+  // A copy appended after a last line without terminator gives it one.
+  const bool closesLast = copyAt > nLast && (aLines[nLast].Flags & lfNoTerminator);
   if (InsertItem(copyAt, s, object) < 0) return;
-  Delete(lineAt);
-  if (!bError) return;
-  Delete(copyAt);  // the line stayed: its copy goes again, or stays doubled rather than lost
+  if (DeleteLine(lineAt)) return;
   bError = true;
+  if (!DeleteLine(copyAt)) return;  // the copy stays: the line doubled rather than lost
+  if (!closesLast) return;
+  nUsed -= nLineBreakLen;  // the terminator the copy brought stays behind the text, as spare bytes
+  aLines[nLast].EndPos = nUsed;
+  aLines[nLast].Flags |= lfNoTerminator;
 }
 
 void THdStrings::Exchange(int index1, int index2) {
   if (index1 < 0 || index1 > nLast || index2 < 0 || index2 > nLast || index1 == index2) return;
   BeginUpdate();
-  bError = false;
-  const std::string text1 = Get(index1), text2 = Get(index2);
-  Put(index1, text2);
-  if (!bError) {
-    Put(index2, text1);
-    if (bError) Put(index1, text1);  // back, so neither line is doubled
-  }
-  const bool failed = bError;
-  if (!failed) {
+  const bool ended1 = !(aLines[index1].Flags & lfNoTerminator);
+  std::string text1, text2;
+  bool exchanged = ReadLine(index1, text1) && ReadLine(index2, text2) && PutLine(index1, text2, true);
+  if (exchanged && !(exchanged = PutLine(index2, text1, true)))
+    PutLine(index1, text1, ended1);  // back as it was, so neither line is doubled
+  if (exchanged) {
     TObject* object1 = GetObject(index1);
     PutObject(index1, GetObject(index2));
     PutObject(index2, object1);
   }
-  bError = failed;
+  bError = !exchanged;
   EndUpdate();
 }
 
@@ -633,24 +677,36 @@ int THdStrings::AppendBuffer(const char* buffer, std::int32_t count, std::int32_
     bError = true;
     return -1;
   }
-  if (!EnsureStore()) return -1;
-  try {
-    if (oStore->Size() < static_cast<std::int64_t>(nUsed) + count + 16) Grow(count);
-    if (!WriteAt(nUsed, buffer, count)) {
-      bError = true;
-      return -1;
-    }
-    // A last line without terminator goes on with the new bytes: it is scanned again.
-    const bool continues = nLast >= 0 && (aLines[nLast].Flags & lfNoTerminator);
-    const std::int32_t keep = continues ? nLast : nLast + 1;
-    TObject* continuedObject = continues ? aLines[nLast].Obj : nullptr;
-    nUsed += count;
-    if (!ScanLines(keep)) bError = true;
-    else if (continues) aLines[keep].Obj = continuedObject;
-  } catch (const Exception&) {
-    bError = true;
-  }
+  if (!EnsureStore() || !HoldsItsText()) return -1;
+  // What a failed append puts back: the text's end, the last line's record, the store's size.
+  const std::int32_t last = nLast, used = nUsed;
+  const recLine lastLine = last >= 0 ? aLines[last] : recLine{};
+  const std::size_t records = aLines.size();
+  const std::int32_t size = oStore->Size();
+  if (Guarded(false, [&] { return AppendAndIndex(buffer, count); })) return -1;
+  bError = true;
+  nLast = last;
+  nUsed = used;
+  aLines.resize(records);  // never more than it holds now: the scan only added records
+  if (last >= 0) aLines[last] = lastLine;
+  Guarded(false, [&] {
+    if (oStore->Size() > size) oStore->SetSize(size);
+    return true;
+  });
   return -1;
+}
+
+bool THdStrings::AppendAndIndex(const char* buffer, std::int32_t count) {
+  if (oStore->Size() < static_cast<std::int64_t>(nUsed) + count + 16) Grow(count);
+  if (!WriteAt(nUsed, buffer, count)) return false;
+  // A last line without terminator goes on with the new bytes: it is scanned again.
+  const bool continues = nLast >= 0 && (aLines[nLast].Flags & lfNoTerminator);
+  const std::int32_t keep = continues ? nLast : nLast + 1;
+  TObject* continuedObject = continues ? aLines[nLast].Obj : nullptr;
+  nUsed += count;
+  if (!ScanLines(keep)) return false;
+  if (continues) aLines[keep].Obj = continuedObject;
+  return true;
 }
 
 void THdStrings::SetTextBuffer(const std::string& text) {
@@ -781,5 +837,5 @@ bool THdStrings::UndoMove(std::int32_t from, std::int32_t delta, const BlockFaul
 // the store now holds.
 void THdStrings::RebuildIndexFromStore() {
   bError = true;
-  ScanLines(0);
+  Guarded(false, [&] { return ScanLines(0); });
 }

@@ -4,7 +4,8 @@
 //
 // Only CR LF ends a line; a lone CR or LF is text, and a last line may lack its terminator. Offsets
 // and counts are 32-bit: an edit that would pass 2147483647 bytes or lines is refused. Failures never
-// throw out of the store: a failed transfer sets bError, a failed edit changes nothing.
+// throw out of the store: a failed transfer sets bError, a failed edit changes nothing. A file store
+// cut shorter than its text by another program takes no edit.
 #pragma once
 
 #include "platform/os/WinApi.h"
@@ -88,7 +89,8 @@ public:
 
   // ---- the store's own operations
   virtual void Reserved1();
-  // Clear, then the text appended as raw bytes (in kind 2 after the text that Clear kept).
+  // Clear, then the text appended as raw bytes (in kind 2 after the text that Clear kept). A failed
+  // append leaves the store as Clear left it, bError set.
   virtual void SetTextBuffer(const std::string& text);
   // Kinds 0, 1: the option flags; 10 to 14: the compare flags in nCompareFlags.
   virtual bool GetOption(int kind) const;
@@ -126,7 +128,8 @@ public:
   virtual int IndexOfRange(const std::string& s, std::int32_t from, std::int32_t to);
   // SearchRange with a text value (wide for varOleStr and varStrArg); -1 for other kinds.
   virtual int FindValue(const Variant& value, std::uint32_t cmpFlags, std::int32_t start, std::int32_t end);
-  // Appends raw bytes and indexes them; a last line without terminator is continued. Always -1.
+  // Appends raw bytes and indexes them; a last line without terminator is continued. Always -1. A
+  // failed append changes nothing (a file store is cut back to its length) and sets bError.
   virtual int AppendBuffer(const char* buffer, std::int32_t count, std::int32_t unused);
   virtual void Reserved3();
   virtual void Reserved4();
@@ -230,8 +233,15 @@ private:
   bool MoveBlocks(std::int32_t from, std::int32_t count, std::int32_t delta, BlockFault* fault);
   bool UndoMove(std::int32_t from, std::int32_t delta, const BlockFault& fault, const std::string& aside);
   void RebuildIndexFromStore();
+  bool HoldsItsText();
+  std::int32_t LineLength(std::int32_t index) const;
+  bool ReadLine(std::int32_t index, std::string& text);
+  bool WriteLine(std::int32_t pos, const std::string& s, bool terminated, std::int32_t& written);
   bool InsertInMiddle(std::int32_t index, const std::string& s);
   bool AppendLine(std::int32_t index, const std::string& s);
+  bool PutLine(std::int32_t index, const std::string& s, bool terminated);
+  bool DeleteLine(std::int32_t index);
+  bool AppendAndIndex(const char* buffer, std::int32_t count);
   void RemoveRecord(std::int32_t index);
 
   std::string sOwnTempFile;  // the temporary file this store created, deleted with its kind

@@ -70,6 +70,11 @@ bool VarFindFile(const Variant& name, WIN32_FIND_DATAA& findData, std::uint8_t o
   return !Rejected(findData.dwFileAttributes, FindDataSize(findData), options);
 }
 
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == PathDelim) return folder + name;
+  return folder + PathDelim + name;
+}
+
 void SplitMilliseconds(std::int64_t ms, std::int32_t& days, std::int32_t& hours, std::int32_t& minutes,
                        std::int32_t& seconds, std::int32_t& milliseconds) {
   if (ms < 0) ms += 4294967295LL;

@@ -21,6 +21,9 @@ constexpr std::uint8_t FindRejectDir = 1, FindRejectNonDir = 2, FindRejectEmptyD
 // Finds the trimmed name (retrying once without a trailing path delimiter) and fills findData.
 bool VarFindFile(const Variant& name, WIN32_FIND_DATAA& findData, std::uint8_t options);
 
+// A folder and a name with one delimiter between them; an empty folder adds none.
+std::string JoinedPath(const std::string& folder, const std::string& name);
+
 void SplitMilliseconds(std::int64_t ms, std::int32_t& days, std::int32_t& hours, std::int32_t& minutes,
                        std::int32_t& seconds, std::int32_t& milliseconds);
 

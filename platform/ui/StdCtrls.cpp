@@ -1,10 +1,14 @@
 #include "platform/ui/StdCtrls.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 void SetBounds(QWidget* w, int left, int top, int width, int height) { w->setGeometry(left, top, width, height); }
 
@@ -57,6 +61,77 @@ void SetTabOrder(std::initializer_list<QWidget*> controls) {
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+  caption_ = ToQt(caption);
+  ShowCaption();
+}
+
+void TLabel::SetEllipsisPosition(TEllipsisPosition position) {
+  ellipsis_ = position;
+  ShowCaption();
+}
+
+void TLabel::SetSelectable(bool selectable) {
+  setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+  // The toolkit's menu would copy the shown text, "…" and all.
+  setContextMenuPolicy(selectable ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+}
+
+void TLabel::ShowCaption() {
+  const QString shown = ellipsis_ == epEndEllipsis
+                            ? fontMetrics().elidedText(caption_, Qt::ElideRight, contentsRect().width() - 2 * margin())
+                            : caption_;
+  ellipsisAt_ = -1;
+  if (shown != caption_) {
+    // The toolkit's "…", or three dots where the font has no such character.
+    const qsizetype dots = shown.endsWith(QChar(0x2026)) ? 1 : 3;
+    ellipsisAt_ = 0;
+    const qsizetype kept = std::min(shown.size() - dots, caption_.size());
+    while (ellipsisAt_ < kept && shown[ellipsisAt_] == caption_[ellipsisAt_]) ++ellipsisAt_;
+  }
+  if (ellipsis_ == epEndEllipsis) setToolTip(ellipsisAt_ >= 0 ? caption_ : QString());
+  if (shown != text()) setText(shown);
+}
+
+QString TLabel::SelectedCaption() const {
+  const qsizetype start = selectionStart();
+  if (start < 0) return {};
+  const qsizetype end = start + selectedText().size();
+  if (ellipsisAt_ < 0 || end <= ellipsisAt_) return caption_.mid(start, end - start);
+  return caption_.mid(std::min(start, ellipsisAt_));
+}
+
+// The toolkit offers the shown text; the caption's part replaces it.
+void TLabel::OfferSelection() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (hasSelectedText() && clipboard->supportsSelection()) clipboard->setText(SelectedCaption(), QClipboard::Selection);
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  OfferSelection();
+}
+
+void TLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+    QGuiApplication::clipboard()->setText(SelectedCaption());
+    event->accept();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+  if (event->matches(QKeySequence::SelectAll)) OfferSelection();
+}
+
+void TLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  ShowCaption();
+}
+
+void TLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ShowCaption();
 }
 
 void TLabel::SetAlignment(TAlignment alignment) {

@@ -51,18 +51,46 @@ void SetColors(QWidget* w, TColor text, TColor background);
 // The controls take the focus with the Tab key in this order.
 void SetTabOrder(std::initializer_list<QWidget*> controls);
 
+// How a label shows a caption wider than itself: cut at its edge, or cut after the last whole
+// character that fits with "…" for the rest.
+enum TEllipsisPosition { epNone, epEndEllipsis };
+
 // A label's text starts at its top left corner until aligned otherwise.
 class TLabel : public QLabel, public TControl {
 public:
   explicit TLabel(QWidget* parent);
-  std::string Caption() const { return FromQt(text()); }
-  void SetCaption(const std::string& caption) { setText(ToQt(caption)); }
+  std::string Caption() const { return FromQt(caption_); }
+  void SetCaption(const std::string& caption);
+  // The caption as drawn: whole, or with an end ellipsis the part that fits and "…".
+  std::string ShownText() const { return FromQt(text()); }
   void SetAlignment(TAlignment alignment);
   void SetLayout(TTextLayout layout);
+  // With an end ellipsis, a caption that does not fit has its whole text as the hint, and none
+  // while it fits.
+  void SetEllipsisPosition(TEllipsisPosition position);
+  // The user can select the shown text with the mouse (or all of it with Ctrl+A) and copy it with
+  // Ctrl+C; on X the selection is also the primary selection. A selection that takes in the "…"
+  // copies the caption to its end.
+  void SetSelectable(bool selectable);
   TNotifyEvent OnDblClick;
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void ShowCaption();
+  // The part of the caption that the selection of the shown text stands for.
+  QString SelectedCaption() const;
+  void OfferSelection() const;
+
+  QString caption_;
+  TEllipsisPosition ellipsis_ = epNone;
+  // Where the "…" starts in the shown text; -1 while the caption shows whole.
+  qsizetype ellipsisAt_ = -1;
 };
 
 class TEdit : public QLineEdit, public TControl {

@@ -5,6 +5,7 @@
 #include "system/rxCtlSx30.h"
 #include "system/xtSys30.h"
 #include "tests/support/LinesOf.h"
+#include "tests/support/MessagePasses.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsFileScope.h"
 #include "tests/support/TempDir.h"
@@ -54,11 +55,6 @@ void Type(QWidget* w, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w, &press);
   }
-}
-
-void PassMessagesFor(std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < end) Application.ProcessMessages();
 }
 
 std::vector<std::string> Captions(const TPopupMenu* menu) {

@@ -1,6 +1,7 @@
 #include "app/Bzip10.h"
 
 #include "platform/os/WinApi.h"
+#include "platform/ui/QtText.h"
 #include "system/IniText.h"
 #include "system/xtSys30.h"
 #include "tests/support/Bzip2Data.h"
@@ -11,11 +12,16 @@
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QMetaObject>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
@@ -583,8 +589,166 @@ TEST_F(MainWindowTest, TheControlsShowTheirDesignedLook) {
   }
 }
 
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+void ClickAt(QWidget* w, QPoint at) {
+  SendMouse(w, QEvent::MouseButtonPress, at);
+  SendMouse(w, QEvent::MouseButtonRelease, at);
+}
+
+// Clicks at from, so that no earlier selection is dragged away, then presses the left button
+// there, drags to to and lets go.
+void DragAcross(QWidget* w, QPoint from, QPoint to) {
+  ClickAt(w, from);
+  SendMouse(w, QEvent::MouseButtonPress, from);
+  SendMouse(w, QEvent::MouseMove, to);
+  SendMouse(w, QEvent::MouseButtonRelease, to);
+}
+
+std::string Copied(QWidget* w) {
+  QGuiApplication::clipboard()->setText("before");
+  QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+  return FromQt(QGuiApplication::clipboard()->text());
+}
+
+TEST_F(MainWindowTest, AStatusTextLongerThanTheDesignedWidthShowsWholeCharactersAndAnEllipsisAndIsWholeInItsHint) {
+  TBzip010* w = OpenWindow();
+  const std::string existing = dir.Write("input.bz2", Bzip2("one line\n"));
+  struct Case {
+    const char* name;
+    std::string input, output, status;
+  };
+  // Names made of characters of several code units each, and a byte that is no UTF-8, so that no
+  // cut can fall between the units of one character unseen.
+  std::string accents, faces;
+  for (int i = 0; i < 40; ++i) accents += "e\xCC\x81\xE9";
+  for (int i = 0; i < 40; ++i) faces += "\xF0\x9F\x98\x80";
+  const std::string missing = dir.File("no such input with a long name.bz2");
+  const Case cases[] = {
+      {"a missing input", missing, "part.txt", "Error : File " + missing + " does not exist"},
+      {"accents", dir.File(accents), "part.txt", "Error : File " + dir.File(accents) + " does not exist"},
+      {"faces", dir.File(faces), "part.txt", "Error : File " + dir.File(faces) + " does not exist"},
+  };
+  const QRect room = w->lInfo->contentsRect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w->ciFil->SetText(c.input);
+    w->coFil->SetText(c.output);
+    w->bsRun01->click();
+    ASSERT_EQ(w->lInfo->Caption(), c.status);
+    EXPECT_EQ(FromQt(w->lInfo->toolTip()), c.status) << "the whole text is the hint";
+
+    const std::string shown = w->lInfo->ShownText();
+    const std::string ellipsis = "\xE2\x80\xA6";
+    ASSERT_GT(shown.size(), ellipsis.size());
+    ASSERT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const std::string start = shown.substr(0, shown.size() - ellipsis.size());
+    ASSERT_EQ(c.status.substr(0, start.size()), start) << "the shown text starts as the status";
+    const QString status = ToQt(c.status);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, status);
+    characters.setPosition(ToQt(start).size());
+    EXPECT_TRUE(characters.isAtBoundary()) << "cut between whole characters";
+    const QFontMetrics metrics = w->lInfo->fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(ToQt(shown)), room.width());
+    const qsizetype next = characters.toNextBoundary();
+    EXPECT_GE(metrics.horizontalAdvance(status.left(next) + QChar(0x2026)), room.width())
+        << "one more character would not fit (widths are rounded to pixels)";
+  }
+
+  w->ciFil->SetText(existing);
+  w->coFil->SetText("part");
+  w->bsRun01->click();
+  ASSERT_EQ(w->lInfo->Caption(), "Error : Missing proper output file name");
+  EXPECT_EQ(w->lInfo->ShownText(), w->lInfo->Caption()) << "a text that fits shows as it is";
+  EXPECT_EQ(w->lInfo->toolTip(), "");
+}
+
+TEST_F(MainWindowTest, AWiderWindowShowsALongStatusTextWholeAndTheDesignedSizeCutsItAgain) {
+  TBzip010* w = OpenWindow();
+  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
+  w->bsRun01->click();
+  const std::string status = w->lInfo->Caption();
+  ASSERT_NE(w->lInfo->ShownText(), status);
+  const int needed = w->lInfo->fontMetrics().horizontalAdvance(ToQt(status));
+  w->SetOuterSize(360 + needed, 421);
+  EXPECT_EQ(w->lInfo->ShownText(), status);
+  EXPECT_EQ(w->lInfo->toolTip(), "");
+  w->SetOuterSize(360, 421);
+  EXPECT_NE(w->lInfo->ShownText(), status);
+  EXPECT_EQ(FromQt(w->lInfo->toolTip()), status);
+}
+
+TEST_F(MainWindowTest, TheStatusTextIsSelectedWithTheMouseAndCopiedWholeWhereTheSelectionTakesInTheEllipsis) {
+  TBzip010* w = OpenWindow();
+  TLabel* status = w->lInfo;
+  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
+  w->bsRun01->click();
+  const std::string text = status->Caption();
+  ASSERT_NE(status->ShownText(), text);
+  const int middle = status->height() / 2;
+  const int right = status->contentsRect().right();
+  EXPECT_EQ(status->focusPolicy(), Qt::ClickFocus) << "out of the Tab order";
+
+  EXPECT_EQ(Copied(status), "before") << "nothing selected, nothing copied";
+  DragAcross(status, {1, middle}, {right, middle});
+  EXPECT_EQ(Copied(status), text) << "the whole text, not the shown part";
+
+  const std::string word = "Error";
+  const int wordEnd = status->fontMetrics().horizontalAdvance(ToQt(word));
+  DragAcross(status, {1, middle}, {wordEnd, middle});
+  EXPECT_EQ(Copied(status), word);
+
+  DragAcross(status, {right / 2, middle}, {right, middle});
+  const std::string tail = Copied(status);
+  ASSERT_FALSE(tail.empty());
+  EXPECT_LT(tail.size(), text.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << "from where the drag began to the text's end";
+
+  ClickAt(status, {1, middle});  // a click clears the selection
+  EXPECT_EQ(Copied(status), "before");
+  QTest::keyClick(status, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Copied(status), text);
+
+  // A short text copies as it is shown.
+  w->coFil->SetText("part");
+  w->ciFil->SetText(dir.Write("input.bz2", Bzip2("one line\n")));
+  w->bsRun01->click();
+  QTest::keyClick(status, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Copied(status), "Error : Missing proper output file name");
+}
+
+TEST_F(MainWindowTest, SelectingTheStatusTextOffersItWholeAsThePrimarySelectionWhereThePlatformHasOne) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection()) GTEST_SKIP() << "the platform has no primary selection";
+  TBzip010* w = OpenWindow();
+  TLabel* status = w->lInfo;
+  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
+  w->bsRun01->click();
+  const std::string text = status->Caption();
+  ASSERT_NE(status->ShownText(), text);
+  const int middle = status->height() / 2;
+  clipboard->setText("clipboard");
+  clipboard->setText("before", QClipboard::Selection);
+  DragAcross(status, {1, middle}, {status->fontMetrics().horizontalAdvance("Error"), middle});
+  EXPECT_EQ(FromQt(clipboard->text(QClipboard::Selection)), "Error");
+  DragAcross(status, {1, middle}, {status->contentsRect().right(), middle});
+  EXPECT_EQ(FromQt(clipboard->text(QClipboard::Selection)), text);
+  ClickAt(status, {1, middle});
+  clipboard->setText("before", QClipboard::Selection);
+  QTest::keyClick(status, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(FromQt(clipboard->text(QClipboard::Selection)), text);
+  EXPECT_EQ(clipboard->text(), "clipboard") << "selecting leaves the clipboard alone";
+}
+
 TEST_F(MainWindowTest, TheWindowRendersAtItsSizeIntoAPicture) {
   TBzip010* w = OpenWindow();
+  // With a status text too long for the window, to see how it is cut.
+  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
+  w->bsRun01->click();
   const std::string path = PELMORA_MAIN_WINDOW_PNG;
   std::filesystem::remove(path);
   ASSERT_TRUE(w->grab().save(QString::fromStdString(path), "PNG"));

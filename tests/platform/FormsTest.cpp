@@ -3,6 +3,7 @@
 #include "platform/os/WinApi.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/support/MessagePasses.h"
 #include "tests/support/ScriptedMachine.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -177,26 +178,16 @@ protected:
   void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
-// Passes messages for ms milliseconds, calling step before each pass.
-void PassMessagesFor(int ms, const std::function<void()>& step) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
-    step();
-    Application.ProcessMessages();
-  }
-}
-
 TEST(Forms, ChangesAtEveryMessagePassAreCoalescedIntoAFewPaintsAndTheLastOneStillPaints) {
   TForm* form = NewForm<TForm>();
   auto* counter = new PaintCounter(form);
   counter->setGeometry(0, 0, 60, 20);
   form->Show();
-  PassMessagesFor(100, [] {});
+  PassMessagesFor(std::chrono::milliseconds(100));
   ASSERT_GT(counter->paints, 0);
 
   const int before = counter->paints;
-  PassMessagesFor(200, [counter] { counter->update(); });
+  PassMessagesFor(std::chrono::milliseconds(200), [counter] { counter->update(); });
   // A paint at most every 20 ms: 11 at most within 200 ms, where each pass asked for one.
   EXPECT_GE(counter->paints - before, 1);
   EXPECT_LE(counter->paints - before, 11);

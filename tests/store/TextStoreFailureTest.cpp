@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +26,71 @@ std::unique_ptr<THdStrings> FileStoreWith(const TempDir& dir, const Lines& lines
   auto store = StoreOfKind(skTextFile, dir);
   for (const std::string& line : lines) store->Add(line);
   return store;
+}
+
+// What a failed edit leaves as it was: the lines, their ends, terminators and objects, the text's end.
+struct Snapshot {
+  explicit Snapshot(const THdStrings& store)
+      : lines(LinesOf(store)), records(store.aLines.begin(), store.aLines.begin() + store.Count()),
+        used(store.nUsed), text(StoredText(store)) {}
+  Lines lines;
+  std::vector<recLine> records;
+  std::int32_t used;
+  std::string text;
+};
+
+void ExpectUnchanged(const THdStrings& store, const Snapshot& before) {
+  const Snapshot now(store);
+  EXPECT_EQ(now.lines, before.lines);
+  EXPECT_EQ(now.used, before.used);
+  EXPECT_EQ(now.text, before.text);
+  ASSERT_EQ(now.records.size(), before.records.size());
+  for (std::size_t i = 0; i < now.records.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "line " << i);
+    EXPECT_EQ(now.records[i].EndPos, before.records[i].EndPos);
+    EXPECT_EQ(now.records[i].Flags, before.records[i].Flags);
+    EXPECT_EQ(now.records[i].Obj, before.records[i].Obj);
+  }
+}
+
+void GiveObjects(THdStrings& store) {
+  for (int i = 0; i < store.Count(); ++i) store.PutObject(i, TStrings::IntToObject(i + 1));
+}
+
+struct Edit {
+  const char* what;
+  std::function<void(THdStrings&)> apply;
+};
+
+// The process's address space in bytes.
+std::uint64_t AddressSpace() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs check in a child process, so that a limit it lowers binds nobody else, and gives back what
+// it reports: empty when nothing was wrong.
+std::string InChild(const std::function<std::string()>& check) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "no child";
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string report = check();
+    const ssize_t sent = ::write(fds[1], report.data(), report.size());
+    ::_exit(sent == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : "the child ended abnormally";
 }
 
 }  // namespace
@@ -278,5 +350,220 @@ TEST(TextStoreFailure, AMoveOrExchangeTheStoreCannotTakeKeepsEveryLine) {
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(sorted, expected) << "the same lines in another order";
     }
+  }
+}
+
+// A failed append takes nothing back from a store: neither the lines, nor the text's end, nor the
+// length of the file. SetTextBuffer is Clear and then the append, so it fails to what Clear left:
+// an empty store in kind 1, the kept text in kind 2.
+TEST(TextStoreFailure, AnAppendWhoseIndexScanFailsChangesNothing) {
+  struct Case {
+    const char* what;
+    int kind;
+    bool replaces;  // SetTextBuffer instead of AppendBuffer
+    Lines after;
+  };
+  const Case cases[] = {
+      {"append, text file", skTextFile, false, {"one", "two"}},
+      {"append, temporary file", skTempFile, false, {"one", "two"}},
+      {"replace, text file", skTextFile, true, {"one", "two"}},
+      {"replace, temporary file", skTempFile, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedMachine machine;
+    TempDir dir;
+    auto store = StoreOfKind(c.kind, dir);
+    store->SetTextBuffer("one\r\ntwo");
+    ASSERT_TRUE(store->TrimFileStore());
+    store->PutObject(1, TStrings::IntToObject(2));
+    const std::string file = c.kind == skTextFile ? dir.File("text.txt") : store->GetPath(2);
+    const int capacity = store->GetCapacity();
+    {
+      ReadFault fault(file, 0);
+      if (c.replaces) store->SetTextBuffer("new\r\ntext");
+      else store->AppendBuffer("-more\r\n", 7, 0);
+      EXPECT_GT(fault.Failures(), 0);
+    }
+    EXPECT_TRUE(store->bError);
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0].text, "I/O fault whilst creating index, cancelling");
+    EXPECT_EQ(LinesOf(*store), c.after);
+    EXPECT_EQ(store->nUsed, static_cast<std::int32_t>(Joined(c.after).size()) - (c.after.empty() ? 0 : 2));
+    EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(store->nUsed));  // cut back
+    if (c.after.empty()) continue;
+    EXPECT_EQ(store->aLines[1].Flags, lfNoTerminator);
+    EXPECT_EQ(store->GetObject(1), TStrings::IntToObject(2));
+    EXPECT_EQ(store->GetCapacity(), capacity);
+    store->Add("three");
+    EXPECT_EQ(LinesOf(*store), (Lines{"one", "two", "three"}));
+    EXPECT_EQ(StoredText(*store), "one\r\ntwo\r\nthree\r\n");
+  }
+}
+
+// Another program cut the store's file short: the bytes it lost are not the store's to write back,
+// nor are zeros in their place. Every edit fails and writes nothing.
+TEST(TextStoreFailure, AFileCutShortBehindTheStoreTakesNoEdit) {
+  ScriptedMachine machine;
+  TempDir dir;
+  const Lines lines = Numbered(2000, 27);
+  auto store = FileStoreWith(dir, lines);
+  GiveObjects(*store);
+  const Snapshot before(*store);
+  std::filesystem::resize_file(dir.File("text.txt"), 3000);
+  const std::string left = dir.Read("text.txt");
+  const Edit edits[] = {
+      {"delete the first line", [](THdStrings& s) { s.Delete(0); }},
+      {"insert before the first line", [](THdStrings& s) { s.Insert(0, "new"); }},
+      {"replace by a longer line", [](THdStrings& s) { s.Put(1, std::string(60, 'p')); }},
+      {"replace by a line of the same length", [](THdStrings& s) { s.Put(1, std::string(27, 's')); }},
+      {"delete the last line", [](THdStrings& s) { s.Delete(1999); }},
+      {"add", [](THdStrings& s) { s.Add("added"); }},
+      {"append", [](THdStrings& s) { s.AppendBuffer("more\r\n", 6, 0); }},
+      {"move", [](THdStrings& s) { s.Move(0, 5); }},
+      {"exchange", [](THdStrings& s) { s.Exchange(0, 1999); }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    store->bError = false;
+    edit.apply(*store);
+    EXPECT_TRUE(store->bError);
+    EXPECT_EQ(store->nUsed, before.used);
+    ASSERT_EQ(store->Count(), 2000);
+    for (int i = 0; i < store->Count(); ++i) {
+      ASSERT_EQ(store->aLines[i].EndPos, before.records[i].EndPos) << "line " << i;
+      ASSERT_EQ(store->aLines[i].Obj, before.records[i].Obj) << "line " << i;
+    }
+    EXPECT_EQ(dir.Read("text.txt"), left);
+  }
+}
+
+// A store on a file opened for reading only cannot write: each edit that needs a write fails and
+// leaves everything as it was, down to the objects and the last line's missing terminator.
+TEST(TextStoreFailure, EditsOfAReadOnlyFileStoreChangeNothing) {
+  ScriptedMachine machine;
+  TempDir dir;
+  const std::string text = "first\r\nsecond line\r\nthird";
+  const std::string file = dir.Write("text.txt", text);
+  auto store = StoreOfKind(skTextFile, dir, "");
+  ASSERT_TRUE(store->OpenFile(file, true));
+  GiveObjects(*store);
+  const Snapshot before(*store);
+  ASSERT_EQ(before.records[2].Flags, lfNoTerminator);
+  const Edit edits[] = {
+      {"same length", [](THdStrings& s) { s.Put(0, "FIRST"); }},
+      {"longer", [](THdStrings& s) { s.Put(0, "the first line"); }},
+      {"shorter", [](THdStrings& s) { s.Put(1, "2nd"); }},
+      {"last line, same length with its terminator", [](THdStrings& s) { s.Put(2, "3r"); }},
+      {"last line, shorter", [](THdStrings& s) { s.Put(2, "3"); }},
+      {"last line, longer", [](THdStrings& s) { s.Put(2, "the third line"); }},
+      {"delete", [](THdStrings& s) { s.Delete(0); }},
+      {"insert", [](THdStrings& s) { s.Insert(1, "inserted"); }},
+      {"add", [](THdStrings& s) { s.Add("added"); }},
+      {"append", [](THdStrings& s) { s.AppendBuffer("more", 4, 0); }},
+      {"move to the end", [](THdStrings& s) { s.Move(0, 2); }},
+      {"move to the front", [](THdStrings& s) { s.Move(2, 0); }},
+      {"exchange with the last line", [](THdStrings& s) { s.Exchange(0, 2); }},
+      {"exchange the last line", [](THdStrings& s) { s.Exchange(2, 1); }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    store->bError = false;
+    edit.apply(*store);
+    EXPECT_TRUE(store->bError);
+    ExpectUnchanged(*store, before);
+  }
+  store.reset();
+  EXPECT_EQ(dir.Read("text.txt"), text);
+}
+
+// A move or exchange refused with the buffer message is no edit at all: the last line keeps its
+// missing terminator, whatever was written on the way stays behind the text as spare bytes.
+TEST(TextStoreFailure, AMoveOrExchangeRefusedByTheShiftBufferChangesNothing) {
+  const Edit edits[] = {
+      {"move the first line to the end", [](THdStrings& s) { s.Move(0, 2); }},
+      {"exchange the last line with the first", [](THdStrings& s) { s.Exchange(2, 0); }},
+  };
+  for (const int kind : kKinds) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << edit.what);
+      ScriptedMachine machine;
+      TempDir dir;
+      auto store = StoreOfKind(kind, dir);
+      store->SetTextBuffer(std::string(100, 'a') + "\r\nmiddle\r\nend");
+      GiveObjects(*store);
+      const Snapshot before(*store);
+      machine.availablePhysicalMemory = 100;  // 15 bytes may move at once
+      edit.apply(*store);
+      EXPECT_TRUE(store->bError);
+      EXPECT_EQ(machine.boxes.size(), 1u);
+      ExpectUnchanged(*store, before);
+      store->Add("next");
+      EXPECT_EQ(StoredText(*store), before.text + "\r\nnext\r\n");
+    }
+  }
+}
+
+// An edit that needs more memory than the process may have fails like any other failed edit, and
+// one that can do without the memory is done: no exception leaves the store.
+TEST(TextStoreFailure, MemoryThatCannotBeHadFailsTheEditAndNoExceptionLeavesTheStore) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves its shadow memory up front and ends the process on "
+                  "a failed allocation instead of throwing std::bad_alloc, so an address-space limit "
+                  "cannot be tested under it";
+#endif
+  constexpr std::int32_t kLong = 64 << 20;  // twice the room the limit leaves
+  constexpr std::uint64_t kRoom = 32 << 20;
+  const std::string longLine(kLong, 'n');
+  struct Case {
+    const char* what;
+    std::function<void(THdStrings&)> edit;
+    bool done;
+  };
+  const Case cases[] = {
+      {"replace the long line", [](THdStrings& s) { s.Put(0, "short"); }, false},
+      {"move the long line", [](THdStrings& s) { s.Move(0, 2); }, false},
+      {"exchange the long line", [](THdStrings& s) { s.Exchange(0, 1); }, false},
+      {"replace a short line by a long one", [&](THdStrings& s) { s.Put(1, longLine); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // Line 0 is kLong zero bytes of a sparse file, two short lines follow.
+    const std::string file = dir.Write("text.txt", "");
+    std::filesystem::resize_file(file, kLong);
+    std::ofstream(file, std::ios::binary | std::ios::app) << "\r\nsecond\r\nthird\r\n";
+    EXPECT_EQ(InChild([&]() -> std::string {
+                ScriptedMachine machine;
+                machine.availablePhysicalMemory = std::uint64_t{1} << 30;  // a shift of kLong is admitted
+                auto store = StoreOfKind(skTextFile, dir, "");
+                if (!store->OpenFile(file, false)) return "not opened";
+                const Snapshot before(*store);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_AS, &limit);
+                const rlimit old = limit;
+                limit.rlim_cur = AddressSpace() + kRoom;
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+                bool thrown = false;
+                try {
+                  c.edit(*store);
+                } catch (...) {
+                  thrown = true;
+                }
+                ::setrlimit(RLIMIT_AS, &old);
+                if (thrown) return "an exception left the store";
+                if (!machine.boxes.empty()) return "a box: " + machine.boxes[0].text;
+                if (c.done) {
+                  if (store->bError) return "not done";
+                  return store->Get(1) == longLine && store->Get(2) == "third" ? "" : "done wrong";
+                }
+                if (!store->bError) return "no bError";
+                const Snapshot now(*store);
+                if (now.lines != before.lines || now.used != before.used) return "the lines changed";
+                for (std::size_t i = 0; i < now.records.size(); ++i)
+                  if (now.records[i].EndPos != before.records[i].EndPos) return "the index changed";
+                return "";
+              }),
+              "");
   }
 }

@@ -388,6 +388,24 @@ TEST(TextStoreTempKind, KeepsTheTextInItsOwnTemporaryFileAndDeletesItWhenLeaving
   EXPECT_EQ(LinesOf(store), (Lines{"one", "two", "three"}));
 }
 
+TEST(TextStoreTempKind, TheTemporaryFileLiesInsideTheFolderWithOrWithoutItsTrailingDelimiter) {
+  ScriptedMachine machine;
+  TempDir parent;
+  const std::string folder = parent.File("temp");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  for (const std::string& path : {folder, folder + "/"}) {
+    SCOPED_TRACE(path);
+    THdStrings store;
+    store.SetPath(1, path);
+    EXPECT_EQ(store.GetPath(1), path);  // kept as given
+    store.SetTextBuffer("text\r\n");
+    ASSERT_TRUE(store.SetStorage(skTempFile));
+    EXPECT_EQ(store.GetPath(2), folder + "/xoStr31.Txt");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"xoStr31.Txt"});
+    EXPECT_EQ(FolderEntries(parent.Path()), std::vector<std::string>{"temp"});
+  }
+}
+
 TEST(TextStoreTempKind, DestroyDeletesTheStoresTemporaryFileButNeverANameSetFromOutside) {
   ScriptedMachine machine;
   TempDir dir;
