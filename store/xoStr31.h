@@ -154,8 +154,9 @@ public:
   // file cannot be found or created (kinds 1, 2), opened, copied or indexed, passes 2147483647
   // bytes, or already is the store. A missing file in kind 0 empties the store and gives false.
   bool OpenFile(const std::string& fileName, bool readOnly);
-  // Writes the text to the file (sFileName when empty) through a temporary file renamed over it,
-  // after the write-protection and overwrite questions; in kind 2 the file becomes the store.
+  // Writes the text to the file (sFileName when empty) as ReplaceFileWith replaces a file, copied
+  // from the store in bounded blocks, after the write-protection and overwrite questions; a read of
+  // the store that comes short fails the save. In kind 2 the file becomes the store.
   bool SaveFile(const std::string& fileName);
   // The first line equal to the text (Len characters, UTF-16 when wide; lines are widened from code
   // page 1252) under cmpFlags: forward from max(start, 0) to min(end, last line) when end > start,
@@ -259,7 +260,6 @@ private:
   bool IndexFitsText(const std::vector<recLine>& lines);
   bool EndsWithLineBreak();
   bool WriteIndexFile(const std::string& cacheName, bool present, const WIN32_FIND_DATAA& text);
-  bool ReadText(std::string& text);
   void PlaceInSortIndex(std::int32_t line, std::int32_t& last);
   bool LineMatches(std::int32_t index, const void* text, std::int32_t len, bool wide, std::uint32_t flags) const;
 };

@@ -147,19 +147,6 @@ bool THdStrings::OpenFile(const std::string& fileName, bool readOnly) {
 
 // -- saving
 
-bool THdStrings::ReadText(std::string& text) {
-  try {
-    text.resize(static_cast<std::size_t>(nUsed));
-    oStore->SetPosition(0);
-    oStore->ReadBuffer(text.data(), nUsed);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 namespace {
 
 // Whether the destination could be opened as the text store opens it: an existing file in update
@@ -211,8 +198,8 @@ bool THdStrings::SaveFile(const std::string& fileName) {
     MsgShowCaption(Variant("Failed to open file " + name), Variant(kSaveCaption));
     return false;
   }
-  std::string text;
-  if (!ReadText(text) || !ReplaceFileBytes(name, text)) {
+  // From the store in bounded blocks: a read that comes short fails the save before the file changes.
+  if (!ReplaceFileWith(name, nUsed, [this](const FileBytesSink& sink) { return CopyText(0, sink); })) {
     if (created) DeleteFileA(name.c_str());
     MsgShowCaption(Variant("Copy to" + name + "failed"), Variant(kSaveCaption));
     return false;

@@ -347,6 +347,57 @@ TEST_F(StoreFileTest, AFailedWriteLeavesTheOldFileWhole) {
   }
 }
 
+// A kind-2 text of many blocks is saved byte for byte; a read of the store that fails or comes short
+// (the file cut behind the store's back) fails the save, and no byte it did not read is written.
+TEST_F(StoreFileTest, SavingCopiesTheStoreExactlyOrFailsOnAShortRead) {
+  const std::string text = Joined(Numbered(100000, 38));  // 4 MB
+  struct Case {
+    const char* what;
+    bool exists;
+    std::int64_t faultFrom;  // -1: none
+    std::int64_t cutTo;      // -1: not cut
+  };
+  const Case cases[] = {
+      {"to a new file", false, -1, -1},
+      {"over an existing file", true, -1, -1},
+      {"a read error part-way, a new file", false, 2000000, -1},
+      {"a read error part-way, an existing file", true, 2000000, -1},
+      {"the text file cut short, a new file", false, -1, 3000},
+      {"the text file cut short, an existing file", true, -1, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    const std::string source = folder.Write("text.txt", text), target = folder.File("saved.txt");
+    if (c.exists) folder.Write("saved.txt", kOld);
+    auto store = StoreOfKind(skTextFile, folder, "");
+    ASSERT_TRUE(store->OpenFile(source, false));
+    if (c.cutTo >= 0) {
+      ASSERT_EQ(::truncate(source.c_str(), c.cutTo), 0);  // by another program
+    }
+    machine.boxes.clear();
+    machine.answers = {IDOK};
+    const bool fails = c.faultFrom >= 0 || c.cutTo >= 0;
+    bool saved = false;
+    {
+      std::optional<ReadFault> fault;
+      if (c.faultFrom >= 0) fault.emplace(source, c.faultFrom);
+      saved = store->SaveFile(target);
+    }
+    EXPECT_EQ(saved, !fails);
+    ASSERT_EQ(machine.boxes.size(), (c.exists ? 1u : 0u) + (fails ? 1u : 0u));
+    if (fails) {
+      ExpectBox(machine.boxes.size() - 1, "Copy to" + target + "failed", "HdStrings - Save", 0x2000);
+    }
+    if (fails && !c.exists) {
+      EXPECT_FALSE(std::filesystem::exists(target));
+    } else {
+      EXPECT_EQ(folder.Read("saved.txt"), fails ? kOld : text);
+    }
+    EXPECT_EQ(store->GetPath(0), fails ? source : target);
+  }
+}
+
 TEST_F(StoreFileTest, ADestinationThatCannotBeOpenedIsReported) {
   auto holder = Attached(2);  // holds old.txt in update mode
   auto store = Holding();
