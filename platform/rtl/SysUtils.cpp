@@ -1,6 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/PosixFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -357,9 +358,9 @@ constexpr int kMaxLinks = 40;
 bool FollowLinks(std::string& path) {
   for (int step = 0; step < kMaxLinks; ++step) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (Posix::Lstat(path, st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t n = Posix::Readlink(path, target.data(), target.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
     target.resize(static_cast<std::size_t>(n));
     if (target.front() != '/') target = path.substr(0, path.rfind('/') + 1) + target;
@@ -388,15 +389,15 @@ TempResult ReplaceThroughTemp(const std::string& target, const std::string& byte
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     tempName = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = Posix::Open(tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return TempResult::NoNewFile;
   }
   if (fd < 0) return TempResult::NoNewFile;
   if (old) ::fchmod(fd, old->st_mode & 07777);
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (written && closed && ::rename(tempName.c_str(), target.c_str()) == 0) return TempResult::Written;
-  ::unlink(tempName.c_str());
+  if (written && closed && Posix::Rename(tempName, target) == 0) return TempResult::Written;
+  Posix::Unlink(tempName);
   return written && closed ? TempResult::NoNewFile : TempResult::Failed;
 }
 
@@ -415,7 +416,7 @@ bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes) {
   std::string target = fileName;
   if (target.empty() || !FollowLinks(target)) return false;
   // Where a plain overwrite could not open the file, it is not replaced either.
-  const int existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int existing = Posix::Open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (existing < 0 && errno != ENOENT) return false;
   struct stat old {};
   const bool hasOld = existing >= 0 && ::fstat(existing, &old) == 0;
