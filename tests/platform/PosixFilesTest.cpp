@@ -67,6 +67,11 @@ TEST(NameWithANulByte, NamesNoFileForAnyCallOfTheStandIn) {
        },
        false},
       {"ReplaceFileBytes", [](const std::string& n) { return !ReplaceFileBytes(n, "new"); }, false},
+      {"ReplaceFileWith",
+       [](const std::string& n) {
+         return !ReplaceFileWith(n, 3, [](const FileBytesSink& sink) { return sink("new", 3); });
+       },
+       false},
       {"Posix::Stat",
        [](const std::string& n) {
          struct stat st {};
