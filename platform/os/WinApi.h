@@ -49,8 +49,10 @@ struct MEMORYSTATUS {
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
 // File search by literal name (no wildcards), following links. Only regular files and folders are
-// found; a folder reports size 0. A name holding a NUL byte names no file; the C-string forms take
-// a name up to its end, a null name as none.
+// found; a folder reports size 0.
+// The calls here that take a file name take the whole string, and a name holding a NUL byte names
+// no file (ENOENT). Their C-string forms end a name at its first NUL and take a null name as none:
+// give them only names that are C strings already.
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_VOLUME_LABEL = 0x08,
                 FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_NORMAL = 0x80;
 // A file time to the nanosecond: seconds since 1970 and the nanoseconds within that second.

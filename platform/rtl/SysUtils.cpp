@@ -444,8 +444,9 @@ TempResult ReplaceThroughTemp(const std::string& target, std::int64_t size, cons
   TempResult result = TempResult::Failed;
   try {
     if (old && !TakeOverOwnerAndMode(temp.Get(), *old)) result = TempResult::Unsuitable;
-    else if (WriteFromSource(temp.Get(), size, source) && ::fsync(temp.Get()) == 0 && temp.Close() &&
-             Posix::Rename(tempName, target) == 0)
+    // A write by a user without the right to keep them clears the set-id bits: they are set again.
+    else if (WriteFromSource(temp.Get(), size, source) && (!old || ::fchmod(temp.Get(), old->st_mode & 07777) == 0) &&
+             ::fsync(temp.Get()) == 0 && temp.Close() && Posix::Rename(tempName, target) == 0)
       return TempResult::Renamed;
   } catch (...) {
     Posix::Unlink(tempName);

@@ -320,8 +320,8 @@ TEST(StringListFile, SaveKeepsWhatAPlainOverwriteKeeps) {
   const struct {
     const char* name;
     bool secondName;
-    uid_t uid;  // of the file, 0 for the saver's own when the tests do not run as root; the saver is
-    gid_t gid;  // root, or an ordinary user
+    uid_t uid;  // of the file; the saver is root, or an ordinary user. Without root only the cases
+    gid_t gid;  // of root's own file run, as the saver's own.
     mode_t mode;
     bool asOrdinaryUser;
     bool sameInode;  // else either way
@@ -344,9 +344,10 @@ TEST(StringListFile, SaveKeepsWhatAPlainOverwriteKeeps) {
     if (c.secondName) {
       ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
     }
-    if (c.uid != 0 || c.gid != 0) {
-      if (::geteuid() != 0) continue;  // only root gives a file to another user
+    if (::geteuid() == 0) {
       ASSERT_EQ(::chown(file.c_str(), c.uid, c.gid), 0);
+    } else if (c.uid != 0 || c.gid != 0 || c.asOrdinaryUser) {
+      continue;  // only root gives a file to another user
     }
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const Inode before = InodeOf(file);
