@@ -40,7 +40,7 @@ bool VarFileExists(const Variant& name, std::uint8_t mode) {
     std::string text;
     if (!NameOf(name, text)) return false;
     WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA(text.c_str(), &data);
+    HANDLE search = FindFirstFileA(text, &data);
     if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     if (mode == 1 && FindDataSize(data) == 0) return false;
@@ -57,13 +57,11 @@ bool VarFindFile(const Variant& name, WIN32_FIND_DATAA& findData, std::uint8_t o
   text = Trim(text);
   if (text.empty()) return false;
 
-  HANDLE search = FindFirstFileA(text.c_str(), &findData);
+  HANDLE search = FindFirstFileA(text, &findData);
+  // Linux has no drive letters: a bare "C:/" is a name like any other.
   if (search == INVALID_HANDLE_VALUE && text.back() == PathDelim) {
     text.pop_back();
-    search = FindFirstFileA(text.c_str(), &findData);
-    // A bare drive name is found when the system knows such a drive; it fills no record.
-    if (search == INVALID_HANDLE_VALUE && text.size() <= 2 && GetDriveTypeA(text.c_str()) >= DRIVE_REMOVABLE)
-      return !Rejected(FILE_ATTRIBUTE_DIRECTORY, 0, options);
+    search = FindFirstFileA(text, &findData);
   }
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);

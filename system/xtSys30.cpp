@@ -1,6 +1,7 @@
 #include "system/xtSys30.h"
 
 #include "platform/os/WinApi.h"
+#include "platform/rtl/PosixFiles.h"
 #include "platform/rtl/Path.h"
 #include "platform/ui/Forms.h"
 #include "system/EntityTables.h"
@@ -56,7 +57,7 @@ void SetProgramNames(const std::string& exeName) {
   const bool hasExtension = dot != std::string::npos && dot >= nameStart;
   const std::string folder = exeName.substr(0, nameStart);
 
-  AppDir = GetDriveTypeA(folder.c_str()) == DRIVE_CDROM ? ReadTempPath() : folder;
+  AppDir = GetDriveTypeA(folder) == DRIVE_CDROM ? ReadTempPath() : folder;
   // Executables have no extension here: a name without a dot is the whole file name.
   AppName = exeName.substr(nameStart, hasExtension ? dot - nameStart : std::string::npos);
   AppIniFile = AppDir + AppName + ".Ini";
@@ -73,7 +74,7 @@ bool FindBaseFile() {
 
 bool IsExistingFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return Posix::Stat(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Makes a missing folder and the missing folders above it, private to the user as the desktop's
@@ -83,10 +84,10 @@ void MakeFolder(const std::string& folder) {
   std::string path = folder;
   while (path.size() > 1 && path.back() == PathDelim) path.pop_back();
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) == 0) return;
+  if (path.empty() || Posix::Stat(path, st) == 0) return;
   const std::size_t slash = path.rfind(PathDelim);
   if (slash != std::string::npos && slash > 0) MakeFolder(path.substr(0, slash));
-  ::mkdir(path.c_str(), 0700);
+  Posix::Mkdir(path, 0700);
 }
 
 // Asks where to create the base file; Cancel ends the program.

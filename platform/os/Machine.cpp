@@ -1,6 +1,7 @@
 #include "platform/os/Machine.h"
 
 #include "platform/os/WinApi.h"
+#include "platform/rtl/PosixFiles.h"
 #include "platform/ui/QtText.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ public:
 
   unsigned DriveType(const std::string& path) override {
     struct statfs fs {};
-    if (path.empty() || statfs(path.c_str(), &fs) != 0) return DRIVE_NO_ROOT_DIR;
+    if (path.empty() || Posix::Statfs(path, fs) != 0) return DRIVE_NO_ROOT_DIR;
     constexpr long kIso9660 = 0x9660, kUdf = 0x15013346;
     if (fs.f_type == kIso9660 || fs.f_type == kUdf) return DRIVE_CDROM;
     return DRIVE_FIXED;

@@ -2,6 +2,7 @@
 
 #include "platform/os/Machine.h"
 #include "platform/os/Cp1252Fold.h"
+#include "platform/rtl/PosixFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,9 +63,9 @@ timespec TimespecOf(const FILETIME* t) {
 
 }  // namespace
 
-HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
+HANDLE FindFirstFileA(const std::string& fileName, WIN32_FIND_DATAA* findData) {
   struct stat st {};
-  if (!fileName || !*fileName || ::stat(fileName, &st) != 0) return INVALID_HANDLE_VALUE;
+  if (fileName.empty() || Posix::Stat(fileName, st) != 0) return INVALID_HANDLE_VALUE;
   const bool isDir = S_ISDIR(st.st_mode);
   if (!isDir && !S_ISREG(st.st_mode)) {
     errno = ENOENT;
@@ -74,30 +75,38 @@ HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
   WIN32_FIND_DATAA data;
   data.dwFileAttributes = isDir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
   // The effective user, as an open for writing would check.
-  if (!isDir && ::faccessat(AT_FDCWD, fileName, W_OK, AT_EACCESS) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (!isDir && Posix::Access(fileName, W_OK) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
   data.ftCreationTime = FileTimeOf(st.st_ctim);
   data.ftLastAccessTime = FileTimeOf(st.st_atim);
   data.ftLastWriteTime = FileTimeOf(st.st_mtim);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
-  const char* slash = std::strrchr(fileName, '/');
-  data.cFileName = slash && slash[1] ? slash + 1 : fileName;
+  const std::size_t slash = fileName.rfind('/');
+  data.cFileName = slash != std::string::npos && slash + 1 < fileName.size() ? fileName.substr(slash + 1) : fileName;
   data.nDevice = static_cast<std::uint64_t>(st.st_dev);
   data.nInode = static_cast<std::uint64_t>(st.st_ino);
   if (findData) *findData = std::move(data);
   return &g_findHandle;
 }
 
+HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData) {
+  return fileName ? FindFirstFileA(std::string(fileName), findData) : INVALID_HANDLE_VALUE;
+}
+
 BOOL FindClose(HANDLE search) { return search == &g_findHandle; }
 
-BOOL DeleteFileA(const char* fileName) { return fileName && ::unlink(fileName) == 0; }
+BOOL DeleteFileA(const std::string& fileName) { return Posix::Unlink(fileName) == 0; }
+
+BOOL DeleteFileA(const char* fileName) { return fileName && DeleteFileA(std::string(fileName)); }
 
 BOOL SetFileTime(int handle, const FILETIME*, const FILETIME* lastAccessTime, const FILETIME* lastWriteTime) {
   const timespec times[2] = {TimespecOf(lastAccessTime), TimespecOf(lastWriteTime)};
   return ::futimens(handle, times) == 0;
 }
 
-unsigned GetDriveTypeA(const char* rootPath) { return CurrentMachine().DriveType(rootPath ? rootPath : ""); }
+unsigned GetDriveTypeA(const std::string& rootPath) { return CurrentMachine().DriveType(rootPath); }
+
+unsigned GetDriveTypeA(const char* rootPath) { return GetDriveTypeA(std::string(rootPath ? rootPath : "")); }
 
 namespace {
 
@@ -110,7 +119,7 @@ bool CopyOut(const std::string& text, char* buffer, DWORD size) {
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return Posix::Stat(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -50,6 +50,9 @@ void GlobalMemoryStatus(MEMORYSTATUS* status);
 
 // File search by literal name (no wildcards), following links. Only regular files and folders are
 // found; a folder reports size 0.
+// The calls here that take a file name take the whole string, and a name holding a NUL byte names
+// no file (ENOENT). Their C-string forms end a name at its first NUL and take a null name as none:
+// give them only names that are C strings already.
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_VOLUME_LABEL = 0x08,
                 FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_NORMAL = 0x80;
 // A file time to the nanosecond: seconds since 1970 and the nanoseconds within that second.
@@ -69,10 +72,12 @@ struct WIN32_FIND_DATAA {
   // Which file was found: names are case-sensitive here, and links and a second name lead to one file.
   std::uint64_t nDevice = 0, nInode = 0;
 };
+HANDLE FindFirstFileA(const std::string& fileName, WIN32_FIND_DATAA* findData);
 HANDLE FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* findData);
 BOOL FindClose(HANDLE search);
 
 // Removes a file (unlink: a link itself, never its target).
+BOOL DeleteFileA(const std::string& fileName);
 BOOL DeleteFileA(const char* fileName);
 
 // Sets the access and write times of an open file descriptor (futimens); a null time is left as
@@ -82,6 +87,7 @@ BOOL SetFileTime(int handle, const FILETIME* creationTime, const FILETIME* lastA
 
 constexpr unsigned DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
                    DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6;
+unsigned GetDriveTypeA(const std::string& rootPath);
 unsigned GetDriveTypeA(const char* rootPath);
 
 // The machine's names and folders (Windows semantics for sizes and results).

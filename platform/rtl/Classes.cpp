@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/PosixFiles.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -88,7 +89,7 @@ void TStrings::SetTextStr(const std::string& text) {
 namespace {
 
 bool ReadWholeFile(const std::string& fileName, std::string& text) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = Posix::Open(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   text.clear();
   char buffer[65536];

@@ -1,5 +1,7 @@
 #include "platform/rtl/Streams.h"
 
+#include "platform/rtl/PosixFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,7 +39,7 @@ std::pair<std::uint64_t, std::uint64_t> KeyOf(const struct stat& st) {
 // Whether the file's present holders and a new open with `access` allow each other.
 bool ShareAllows(const std::string& fileName, const Access& access) {
   struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return true;
+  if (Posix::Stat(fileName, st) != 0) return true;
   const auto it = g_holders.find(KeyOf(st));
   if (it == g_holders.end()) return true;
   const Holders& h = it->second;
@@ -136,7 +138,7 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THan
     if (mode == fmCreate) throw EFCreateError("Cannot create file " + fileName);
     throw EFOpenError("Cannot open file " + fileName);
   }
-  handle_ = ::open(fileName.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+  handle_ = Posix::Open(fileName, OpenFlags(mode) | O_CLOEXEC, 0666);
   struct stat st {};
   if (handle_ >= 0 && (::fstat(handle_, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(handle_);
@@ -151,8 +153,8 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THan
 }
 
 TFileStream::TFileStream(const std::string& fileName, NewFile newFile) : THandleStream(-1), fileName_(fileName) {
-  handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   static_cast<mode_t>(newFile.permissions));
+  handle_ = Posix::Open(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(newFile.permissions));
   if (handle_ >= 0) Hold(fmCreate);
 }
 

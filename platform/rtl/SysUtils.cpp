@@ -1,6 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/PosixFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +15,9 @@
 #include <limits>
 #include <locale.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 TFormatSettings FormatSettings;
@@ -357,9 +360,9 @@ constexpr int kMaxLinks = 40;
 bool FollowLinks(std::string& path) {
   for (int step = 0; step < kMaxLinks; ++step) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (Posix::Lstat(path, st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t n = Posix::Readlink(path, target.data(), target.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
     target.resize(static_cast<std::size_t>(n));
     if (target.front() != '/') target = path.substr(0, path.rfind('/') + 1) + target;
@@ -368,76 +371,128 @@ bool FollowLinks(std::string& path) {
   return false;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+// An open descriptor, closed at the end of its scope.
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  return true;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // False when the close reports a failure: a write it could not complete.
+  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+  int fd_;
+};
+
+// Writes the source's bytes from the file's start: true when it gave exactly `size` bytes and every
+// one was written. After a failed block the sink takes no more.
+bool WriteFromSource(int fd, std::int64_t size, const FileBytesSource& source) {
+  std::int64_t written = 0;
+  bool failed = false;
+  const auto fail = [&failed] {
+    failed = true;
+    return false;
+  };
+  const FileBytesSink sink = [&](const char* data, std::size_t count) {
+    if (failed || count > static_cast<std::uint64_t>(size - written)) return fail();
+    for (std::size_t done = 0; done < count;) {
+      const ssize_t n = ::pwrite(fd, data + done, count - done, static_cast<off_t>(written));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return fail();
+      done += static_cast<std::size_t>(n);
+      written += n;
+    }
+    return true;
+  };
+  return source(sink) && !failed && written == size;
 }
 
-enum class TempResult { Written, NoNewFile, Failed };
+// Gives a new file what the old one has that a rename would otherwise change: owner, group and
+// mode, on the same file system. False when it cannot all be had.
+bool TakeOverOwnerAndMode(int fd, const struct stat& old) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  if ((st.st_uid != old.st_uid || st.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+  // After the owner: a change of owner clears the set-id bits. The system may drop them silently.
+  if (::fchmod(fd, old.st_mode & 07777) != 0 || ::fstat(fd, &st) != 0) return false;
+  return st.st_uid == old.st_uid && st.st_gid == old.st_gid && (st.st_mode & 07777) == (old.st_mode & 07777) &&
+         st.st_dev == old.st_dev;
+}
 
-// Writes the bytes to a new file beside the target and renames it over the target. NoNewFile when
-// the folder takes no new file or no rename; nothing is left behind then.
-TempResult ReplaceThroughTemp(const std::string& target, const std::string& bytes, const struct stat* old) {
+enum class TempResult { Renamed, Unsuitable, Failed };
+
+// Writes the new bytes to a new file beside the target and renames it over the target, where that
+// leaves what an overwrite would: an existing target must be a regular file of one link, whose
+// owner, group and mode the new file takes. Unsuitable when it is not, or the folder takes no new
+// file: the source is not asked then. Nothing is left behind but the renamed file.
+TempResult ReplaceThroughTemp(const std::string& target, std::int64_t size, const FileBytesSource& source,
+                              const struct stat* old) {
+  if (old && (!S_ISREG(old->st_mode) || old->st_nlink != 1)) return TempResult::Unsuitable;
   std::string tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     tempName = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return TempResult::NoNewFile;
+    fd = Posix::Open(tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return TempResult::Unsuitable;
   }
-  if (fd < 0) return TempResult::NoNewFile;
-  if (old) ::fchmod(fd, old->st_mode & 07777);
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (written && closed && ::rename(tempName.c_str(), target.c_str()) == 0) return TempResult::Written;
-  ::unlink(tempName.c_str());
-  return written && closed ? TempResult::NoNewFile : TempResult::Failed;
+  if (fd < 0) return TempResult::Unsuitable;
+  Descriptor temp(fd);
+  TempResult result = TempResult::Failed;
+  try {
+    if (old && !TakeOverOwnerAndMode(temp.Get(), *old)) result = TempResult::Unsuitable;
+    // A write by a user without the right to keep them clears the set-id bits: they are set again.
+    else if (WriteFromSource(temp.Get(), size, source) && (!old || ::fchmod(temp.Get(), old->st_mode & 07777) == 0) &&
+             ::fsync(temp.Get()) == 0 && temp.Close() && Posix::Rename(tempName, target) == 0)
+      return TempResult::Renamed;
+  } catch (...) {
+    Posix::Unlink(tempName);
+    throw;
+  }
+  Posix::Unlink(tempName);
+  return result;
 }
 
-// Overwrites an open file. The space is claimed first where the file system can, so a disk or a
-// quota that is full leaves the old content whole.
-bool WriteInPlace(int fd, const std::string& bytes) {
-  if (!bytes.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
-      errno != EOPNOTSUPP)
+// Whether a file of `size` bytes stays within the process's file-size limit, which a reservation
+// does not check: a write past it would fail half-way.
+bool WithinFileSizeLimit(std::int64_t size) {
+  rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
+// Overwrites an open file from its start and cuts it to the new size. The space is claimed first,
+// where the file system can, so a full disk or quota leaves the old content whole, as does a
+// file-size limit.
+bool WriteInPlace(int fd, std::int64_t size, const FileBytesSource& source) {
+  if (!WithinFileSizeLimit(size)) {
+    errno = EFBIG;
     return false;
-  return WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+  }
+  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP)
+    return false;
+  return WriteFromSource(fd, size, source) && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace
 
-bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes) {
+bool ReplaceFileWith(const std::string& fileName, std::int64_t size, const FileBytesSource& source) {
   std::string target = fileName;
-  if (target.empty() || !FollowLinks(target)) return false;
+  if (size < 0 || target.empty() || !FollowLinks(target)) return false;
   // Where a plain overwrite could not open the file, it is not replaced either.
-  const int existing = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (existing < 0 && errno != ENOENT) return false;
+  const int fd = Posix::Open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) return false;
+  const Descriptor existing(fd);
   struct stat old {};
-  const bool hasOld = existing >= 0 && ::fstat(existing, &old) == 0;
-  const TempResult result = ReplaceThroughTemp(target, bytes, hasOld ? &old : nullptr);
-  const bool done = result == TempResult::Written ||
-                    (result == TempResult::NoNewFile && existing >= 0 && WriteInPlace(existing, bytes));
-  if (existing >= 0) ::close(existing);
-  return done;
+  if (fd >= 0 && ::fstat(fd, &old) != 0) return false;
+  const TempResult result = ReplaceThroughTemp(target, size, source, fd >= 0 ? &old : nullptr);
+  return result == TempResult::Renamed || (result == TempResult::Unsuitable && fd >= 0 && WriteInPlace(fd, size, source));
 }
 
-bool ReplaceFileWith(const std::string& fileName, std::int64_t size, const FileBytesSource& source) {
-  if (size < 0) return false;
-  std::string bytes;
-  try {
-    bytes.reserve(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const bool complete = source([&](const char* data, std::size_t count) {
-    if (count > static_cast<std::size_t>(size) - bytes.size()) return false;
-    bytes.append(data, count);
-    return true;
-  });
-  return complete && bytes.size() == static_cast<std::size_t>(size) && ReplaceFileBytes(fileName, bytes);
+bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes) {
+  return ReplaceFileWith(fileName, static_cast<std::int64_t>(bytes.size()),
+                         [&bytes](const FileBytesSink& sink) { return sink(bytes.data(), bytes.size()); });
 }

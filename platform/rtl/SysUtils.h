@@ -70,16 +70,20 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& date);
 // A date outside the years 1 to 9999, or not a number, decodes as 0, 0, 0.
 void DecodeDate(TDateTime date, int& year, int& month, int& day);
 
-// Replaces the whole content of a file with `bytes`, creating the file when it is missing: true when
-// the file now holds `bytes`; otherwise false, and the old file is left whole. A link is followed to
-// the file it names; a file that a plain overwrite could not open is not changed; the new content
-// goes to a new file renamed over the old one, or, where the folder takes no new file, over the
-// old content in place.
-bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes);
-
-// ReplaceFileBytes with the content handed over in blocks: the source passes `size` bytes to the
-// sink, which returns false to stop it; a source that fails or passes another count leaves the old
-// file whole.
+// Writes one block of a file's new bytes; false when the write failed.
 using FileBytesSink = std::function<bool(const char* data, std::size_t count)>;
+// Produces a file's new bytes, size bytes in all, through sink in blocks; false when it could not.
 using FileBytesSource = std::function<bool(const FileBytesSink& sink)>;
+
+// Replaces the whole content of a file with `bytes`, creating the file when it is missing: true when
+// the file now holds `bytes`. The file ends as a plain overwrite would leave it: a link is followed
+// to the file it names, and a file that a plain overwrite could not open is not changed. The bytes
+// go to a new file renamed over the old one where that keeps what an overwrite keeps (a regular
+// file of one link, its owner, group and mode); otherwise (more links, another owner, a folder that
+// takes no new file) over the old content in place, its space claimed first. False when the save
+// failed; the old file is then left whole, unless a write in place failed after its first byte (a
+// source that fails part-way, a disk error): the file then keeps what was written.
+bool ReplaceFileBytes(const std::string& fileName, const std::string& bytes);
+// As ReplaceFileBytes, with the bytes given block by block. A source that fails or gives other
+// than size bytes fails the save.
 bool ReplaceFileWith(const std::string& fileName, std::int64_t size, const FileBytesSource& source);

@@ -909,3 +909,23 @@ TEST_F(DecompressJobTest, TheJobShowsItsFilesAndPutsTheirNamesAtTheTopOfTheHisto
 }
 
 }  // namespace
+
+namespace {
+
+// Cut at its NUL, every piece's name would be "out/part", a file that is there already. No file has
+// the whole name, so the first piece cannot be created and the job says so.
+TEST_F(DecompressJobTest, AnOutputNameWithANulByteCreatesNoPieceAndLeavesTheFileBeforeItAlone) {
+  const Streams input = Input71();
+  const std::string path = dir.Write("input.bz2", input.data);
+  dir.Write("out/part", "kept");
+  const std::string outputName("part\0a.txt", 10);
+
+  EXPECT_EQ(Decompress(path, "1", outputName),
+            "Error : Failed to create output file " + outFolder + "/part" + std::string(1, '\0') + "a_" +
+                PieceNumber(input.data.size(), 0) + ".txt");
+  ExpectIdle();
+  EXPECT_EQ(dir.Read("out/part"), "kept");
+  EXPECT_EQ(FolderEntries(outFolder), std::vector<std::string>{"part"});
+}
+
+}  // namespace

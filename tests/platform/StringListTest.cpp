@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -296,6 +297,126 @@ TEST(StringListFile, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(error, "Cannot create file " + file);
   EXPECT_EQ(dir.Read("a.Ini"), "old\r\n");
   EXPECT_EQ(FolderEntries(dir.Path()), Lines{"a.Ini"});
+}
+
+struct Inode {
+  ino_t ino = 0;
+  nlink_t links = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+};
+
+Inode InodeOf(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_nlink, st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+// A save leaves the file as a plain overwrite would: the same owner, group and mode, and a file
+// with a second name is the one file with the new text under both names.
+TEST(StringListFile, SaveKeepsWhatAPlainOverwriteKeeps) {
+  constexpr uid_t kNobody = 65534;
+  const struct {
+    const char* name;
+    bool secondName;
+    uid_t uid;  // of the file; the saver is root, or an ordinary user. Without root only the cases
+    gid_t gid;  // of root's own file run, as the saver's own.
+    mode_t mode;
+    bool asOrdinaryUser;
+    bool sameInode;  // else either way
+  } cases[] = {
+      {"a file of one link", false, 0, 0, 0640, false, false},
+      {"a file of odd modes", false, 0, 0, 04751, false, false},
+      {"a file of another owner and group", false, kNobody, kNobody, 0604, false, false},
+      {"a file with a second name", true, 0, 0, 0644, false, true},
+      {"a file of another owner and group, with a second name", true, kNobody, kNobody, 0600, false, true},
+      {"an ordinary user's file with a second name", true, kNobody, 0, 0644, true, true},
+      {"another user's file that the ordinary user may write", false, 0, 0, 0666, true, true},
+      {"another user's file with a second name that the ordinary user may write", true, 0, 0, 0666, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::string file = dir.Write("a.Ini", "a much longer old text\r\nwith two lines\r\n");
+    const std::string second = dir.File("b.Ini");
+    if (c.secondName) {
+      ASSERT_EQ(::link(file.c_str(), second.c_str()), 0);
+    }
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(file.c_str(), c.uid, c.gid), 0);
+    } else if (c.uid != 0 || c.gid != 0 || c.asOrdinaryUser) {
+      continue;  // only root gives a file to another user
+    }
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    const Inode before = InodeOf(file);
+    TStringList list;
+    Fill(list, {"new"});
+    std::string error;
+    {
+      std::optional<OrdinaryUser> user;
+      if (c.asOrdinaryUser && !user.emplace().Active()) GTEST_SKIP() << "cannot give up root's rights";
+      error = ErrorOf<EFCreateError>([&] { list.SaveToFile(file); });
+    }
+    EXPECT_EQ(error, "(no error)");
+    EXPECT_EQ(dir.Read("a.Ini"), "new\r\n");
+    const Inode after = InodeOf(file);
+    EXPECT_EQ(after.uid, before.uid);
+    EXPECT_EQ(after.gid, before.gid);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.links, before.links);
+    if (c.sameInode) {
+      EXPECT_EQ(after.ino, before.ino);
+    }
+    if (c.secondName) {
+      EXPECT_EQ(dir.Read("b.Ini"), "new\r\n");
+      EXPECT_EQ(InodeOf(second).ino, after.ino);
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (c.secondName ? Lines{"a.Ini", "b.Ini"} : Lines{"a.Ini"}));
+  }
+}
+
+// Written in place, the text is reserved and checked against the size limit before the first byte
+// is overwritten: the old text stays whole under both names.
+TEST(StringListFile, FailedWriteInPlaceLeavesTheOldFileWhole) {
+  const struct {
+    const char* name;
+    bool secondName;
+    bool readOnlyFolder;  // as an ordinary user
+  } cases[] = {
+      {"a file with a second name", true, false},
+      {"a file in a folder that takes no new file", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string old(3000, 'o');
+    const std::string file = dir.Write("a.Ini", old);
+    if (c.secondName) {
+      ASSERT_EQ(::link(file.c_str(), dir.File("b.Ini").c_str()), 0);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
+    const Inode before = InodeOf(file);
+    TStringList list;
+    Fill(list, Lines(2000, std::string(60, 'x')));  // about 120 KB, past the cap below
+    std::string error;
+    {
+      std::optional<OrdinaryUser> user;
+      if (c.readOnlyFolder && !user.emplace().Active()) GTEST_SKIP() << "cannot give up root's rights";
+      FileSizeCap cap(4096);
+      ASSERT_TRUE(cap.ok());
+      error = ErrorOf<EFCreateError>([&] { list.SaveToFile(file); });
+    }
+    EXPECT_EQ(error, "Cannot create file " + file);
+    EXPECT_EQ(dir.Read("a.Ini"), old);
+    EXPECT_EQ(InodeOf(file).ino, before.ino);
+    if (c.secondName) {
+      EXPECT_EQ(dir.Read("b.Ini"), old);
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (c.secondName ? Lines{"a.Ini", "b.Ini"} : Lines{"a.Ini"}));
+  }
 }
 
 // ---- Objects ------------------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -394,6 +397,110 @@ TEST(VarToStr, WritesEachKindInItsTextForm) {
   for (const auto& [value, text] : cases) {
     SCOPED_TRACE("type " + std::to_string(value.VarType()));
     EXPECT_EQ(VarToStr(value), text);
+  }
+}
+
+// ---- ReplaceFileWith ----------------------------------------------------------------------------
+
+// A source handing out `blocks` in order and reporting success, whatever the sink answers; after
+// `failAfter` blocks it reports a failure instead.
+FileBytesSource BlocksOf(std::vector<std::string> blocks, std::size_t failAfter = SIZE_MAX) {
+  return [blocks = std::move(blocks), failAfter](const FileBytesSink& sink) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (i == failAfter) return false;
+      sink(blocks[i].data(), blocks[i].size());
+    }
+    return failAfter > blocks.size();
+  };
+}
+
+// The file before the save: missing, a file of one name (replaced by a rename), or a file with a
+// second name (written in place).
+enum class Before { Missing, OneName, TwoNames };
+
+struct Target {
+  const char* name;
+  Before before;
+};
+const Target kTargets[] = {{"a missing file", Before::Missing}, {"a file of one name", Before::OneName},
+                           {"a file with a second name", Before::TwoNames}};
+const std::string kOldText = "the old text of the file\r\n";
+
+void Arrange(const TempDir& dir, Before before) {
+  if (before == Before::Missing) return;
+  dir.Write("a.txt", kOldText);
+  if (before == Before::TwoNames) {
+    ASSERT_EQ(::link(dir.File("a.txt").c_str(), dir.File("b.txt").c_str()), 0);
+  }
+}
+
+std::vector<std::string> EntriesOf(Before before) {
+  if (before == Before::Missing) return {};
+  if (before == Before::OneName) return {"a.txt"};
+  return {"a.txt", "b.txt"};
+}
+
+TEST(ReplaceFileWith, WritesTheSourcesBlocksInOrder) {
+  const std::vector<std::string> blocks = {"ab", "", "cdefg", std::string(300000, 'x'), "\r\n"};
+  std::string all;
+  for (const std::string& block : blocks) all += block;
+  for (const Target& t : kTargets) {
+    SCOPED_TRACE(t.name);
+    TempDir dir;
+    Arrange(dir, t.before);
+    EXPECT_TRUE(ReplaceFileWith(dir.File("a.txt"), static_cast<std::int64_t>(all.size()), BlocksOf(blocks)));
+    EXPECT_EQ(dir.Read("a.txt"), all);
+    if (t.before == Before::TwoNames) {
+      EXPECT_EQ(dir.Read("b.txt"), all);
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), t.before == Before::Missing ? EntriesOf(Before::OneName) : EntriesOf(t.before));
+  }
+}
+
+// A save that fails leaves the file as it was and nothing beside it. In place that holds where the
+// failure comes before the first byte is written.
+TEST(ReplaceFileWith, ASourceThatFailsOrGivesOtherThanTheSizeFailsTheSave) {
+  const struct {
+    const char* name;
+    std::int64_t size;
+    std::vector<std::string> blocks;
+    std::size_t failAfter;
+    bool nothingWritten;
+  } cases[] = {
+      {"fails before its first block", 5, {"abcde"}, 0, true},
+      {"fails after a block", 5, {"ab", "cde"}, 1, false},
+      {"gives fewer bytes", 5, {"ab", "c"}, SIZE_MAX, false},
+      {"gives more bytes in its first block", 5, {"abcdef"}, SIZE_MAX, true},
+      {"gives more bytes in a later block", 5, {"abc", "def"}, SIZE_MAX, false},
+      {"goes on after a refused block", 2, {"abcdef", "ab"}, SIZE_MAX, true},
+      {"is given a negative size", -1, {}, SIZE_MAX, true},
+  };
+  for (const Target& t : kTargets) {
+    for (const auto& c : cases) {
+      if (t.before == Before::TwoNames && !c.nothingWritten) continue;
+      SCOPED_TRACE(testing::Message() << t.name << ", a source that " << c.name);
+      TempDir dir;
+      Arrange(dir, t.before);
+      EXPECT_FALSE(ReplaceFileWith(dir.File("a.txt"), c.size, BlocksOf(c.blocks, c.failAfter)));
+      EXPECT_EQ(FolderEntries(dir.Path()), EntriesOf(t.before));
+      if (t.before != Before::Missing) {
+        EXPECT_EQ(dir.Read("a.txt"), kOldText);
+      }
+    }
+  }
+}
+
+TEST(ReplaceFileWith, AnExceptionOfTheSourcePassesOnAndLeavesTheFileAsItWas) {
+  for (const Target& t : kTargets) {
+    SCOPED_TRACE(t.name);
+    TempDir dir;
+    Arrange(dir, t.before);
+    const auto throwing = [](const FileBytesSink&) -> bool { throw std::runtime_error("source failed"); };
+    EXPECT_THROW(ReplaceFileWith(dir.File("a.txt"), 5, throwing), std::runtime_error);
+    EXPECT_EQ(FolderEntries(dir.Path()), EntriesOf(t.before));
+    if (t.before != Before::Missing) {
+      EXPECT_EQ(dir.Read("a.txt"), kOldText);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/ReadFault.h"
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <sys/stat.h>
 
@@ -152,18 +153,6 @@ const Fields kOwnFields = {
     {"DaysToGo.Days", "3"},      {"DaysToGo.Hours", "4"},   {"DaysToGo.Minutes", "5"}, {"WinDif", "diff"},
     // From the ";" on the value is a comment.
     {"ExcludeFromTotals", "thumbs.db"},
-};
-
-// Makes a folder the working folder for the rest of a scope.
-class WorkingFolder {
-public:
-  explicit WorkingFolder(const std::string& folder) : saved_(fs::current_path()) { fs::current_path(folder); }
-  ~WorkingFolder() { fs::current_path(saved_); }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-  fs::path saved_;
 };
 
 // The program installed in prog/, the base settings file found in config/ (the user's configuration
@@ -460,6 +449,23 @@ TEST_F(VolumeTest, AVolumeFileThatCannotBeWrittenLeavesTheRestOfTheExitToRun) {
   EXPECT_EQ(FolderEntries(dir.File("vols")), std::vector<std::string>{"xdVols.Ini"});
   EXPECT_EQ(dir.Read("ro/xdVols.Ini"), readOnly);
   EXPECT_EQ(FolderEntries(dir.File("ro")), std::vector<std::string>{"xdVols.Ini"});
+  EXPECT_TRUE(machine.boxes.empty());
+}
+
+// Cut at its NUL the name would be another program's file beside it; no file has the whole name,
+// so the start reads none and the exit writes none, as for a missing folder.
+TEST_F(VolumeTest, AVolumeFileNameWithANulByteNamesNoFile) {
+  const std::string other = "[Other]\r\nSystemPath=not ours\r\n";
+  dir.Write("vols/Other.Ini", other);
+  const std::string base = "[Vols]\r\nVsPath=" + Vols() + "\r\nVsBase=Other.Ini" + std::string(1, '\0') + "x.Ini\r\n";
+  PutBaseFile(base);
+  ASSERT_EQ(Start(), std::nullopt);
+  EXPECT_EQ(VsBase, "Other.Ini" + std::string(1, '\0') + "x.Ini");
+  EXPECT_EQ(FieldsOf(VsSys), DefaultFields(Vols()));
+  EXPECT_NO_THROW(Stop());
+  EXPECT_EQ(dir.Read("vols/Other.Ini"), other);
+  EXPECT_EQ(FolderEntries(dir.File("vols")), std::vector<std::string>{"Other.Ini"});
+  EXPECT_EQ(BaseText(), base);
   EXPECT_TRUE(machine.boxes.empty());
 }
 

@@ -2,9 +2,11 @@
 
 #include "tests/support/ScriptedMachine.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkingFolder.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -138,35 +140,59 @@ TEST(VarFindFile, MissesMissingNamesEmptyTextsAndNonTexts) {
   }
 }
 
-TEST(VarFindFile, TakesABareDriveNameThatTheMachineKnows) {
-  ASSERT_FALSE(std::filesystem::exists("Q:"));
-  struct Case {
-    const char* name;
-    unsigned driveType;
-    bool found;
-  };
-  const Case cases[] = {
-      {"Q:/", DRIVE_FIXED, true},
-      {"Q:/", DRIVE_REMOVABLE, true},
-      {"Q:/", DRIVE_CDROM, true},
-      {"Q:/", DRIVE_NO_ROOT_DIR, false},
-      {"Q:/", DRIVE_UNKNOWN, false},
-      {"Q:", DRIVE_FIXED, false},    // the rule needs the trailing delimiter
-      {"Qx:/", DRIVE_FIXED, false},  // and at most two characters before it
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << " drive type " << c.driveType);
-    ScriptedMachine machine;
-    machine.driveType = c.driveType;
-    WIN32_FIND_DATAA data;
-    EXPECT_EQ(VarFindFile(Variant(c.name), data, 0), c.found);
+// Linux has no drive letters: a short name ending in the delimiter is found by the search alone,
+// whatever the machine says of it as a drive.
+TEST(VarFindFile, FindsNoBareDriveName) {
+  TempDir dir;
+  const WorkingFolder inDir(dir.Path());
+  ASSERT_EQ(::mkfifo("f", 0600), 0);
+  const unsigned driveTypes[] = {DRIVE_UNKNOWN, DRIVE_NO_ROOT_DIR, DRIVE_REMOVABLE, DRIVE_FIXED,
+                                 DRIVE_REMOTE,  DRIVE_CDROM,       DRIVE_RAMDISK};
+  for (const unsigned driveType : driveTypes) {
+    for (const char* name : {"Q:/", "C:/", "f/", "f", "Q:"}) {
+      SCOPED_TRACE(testing::Message() << name << " drive type " << driveType);
+      ScriptedMachine machine;
+      machine.driveType = driveType;
+      WIN32_FIND_DATAA data;
+      data.cFileName = "untouched";
+      EXPECT_FALSE(VarFindFile(Variant(name), data, 0));
+      EXPECT_EQ(data.cFileName, "untouched");
+    }
   }
+  // A folder of such a name is a folder like any other.
+  ASSERT_TRUE(std::filesystem::create_directory("Q:"));
+  WIN32_FIND_DATAA data;
+  ASSERT_TRUE(VarFindFile(Variant("Q:/"), data, 0));
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 TEST(VarFindFile, NoDriveLetterIsFoundOnThisMachine) {
   ASSERT_FALSE(std::filesystem::exists("C:"));
   WIN32_FIND_DATAA data;
   EXPECT_FALSE(VarFindFile(Variant("C:/"), data, 0));
+}
+
+// Cut at its NUL the name would be "full", an existing file; no file has the whole name.
+TEST(NameWithANulByte, IsNeitherAnExistingFileNorFound) {
+  using namespace std::string_literals;
+  TempDir dir;
+  const std::string full = dir.Write("full", "kept");
+  ASSERT_TRUE(VarFileExists(Variant(full), 1));
+  const std::string names[] = {full + "\0junk"s, full + "\0/"s, full + "\0junk/"s, full + "\0"s};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    EXPECT_FALSE(VarFileExists(Variant(name), 0));
+    EXPECT_FALSE(VarFileExists(Variant(name), 1));
+    if (name.back() == '\0') continue;  // see below
+    WIN32_FIND_DATAA data;
+    for (const std::uint8_t options : {0, 1, 2, 4}) {
+      EXPECT_FALSE(VarFindFile(Variant(name), data, options));
+    }
+  }
+  // VarFindFile trims control characters off the ends, a last NUL among them.
+  WIN32_FIND_DATAA data;
+  EXPECT_TRUE(VarFindFile(Variant(full + "\0"s), data, 0));
+  EXPECT_EQ(dir.Read("full"), "kept");
 }
 
 // ---- SplitMilliseconds and FormatDuration
