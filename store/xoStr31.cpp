@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -263,7 +262,7 @@ std::unique_ptr<TFileStream> THdStrings::CreateTempFile() {
 
 void THdStrings::DeleteOwnTempFile() {
   if (sOwnTempFile.empty()) return;
-  ::unlink(sOwnTempFile.c_str());
+  DeleteFileA(sOwnTempFile);
   sOwnTempFile.clear();
 }
 
@@ -397,7 +396,7 @@ bool THdStrings::SwitchStorage(std::int32_t kind, bool takeFileText) {
   const bool placed = fileText ? takeFileText && TakeFileText(incoming) : CopyInto(incoming.store, kind);
   if (!placed) {
     incoming.store.reset();
-    if (!createdFile.empty()) ::unlink(createdFile.c_str());
+    if (!createdFile.empty()) DeleteFileA(createdFile);
     return false;
   }
   TrimFileStore();

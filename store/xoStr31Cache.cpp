@@ -2,6 +2,7 @@
 #include "store/xoStr31.h"
 
 #include "platform/rtl/Path.h"
+#include "platform/rtl/PosixFiles.h"
 #include "store/xoStr31Shared.h"
 #include "system/Helpers.h"
 #include "system/MsgBox.h"
@@ -99,7 +100,7 @@ bool WriteWhole(TStream& out, const std::string& bytes) {
 std::unique_ptr<TFileStream> OpenCacheForWriting(const std::string& cacheName, bool present) {
   if (!present) return TFileStream::CreateNew(cacheName);
   struct stat named {};
-  if (::lstat(cacheName.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return nullptr;
+  if (Posix::Lstat(cacheName, named) != 0 || !S_ISREG(named.st_mode)) return nullptr;
   try {
     auto out = std::make_unique<TFileStream>(cacheName, fmOpenWrite | fmShareDenyNone);
     struct stat opened {};
@@ -185,7 +186,7 @@ bool THdStrings::WriteIndexFile(const std::string& cacheName, bool present, cons
     }
     if (whole) CopyFileTimes(*out, text);
   }
-  if (!whole) DeleteFileA(cacheName.c_str());
+  if (!whole) DeleteFileA(cacheName);
   return whole;
 }
 

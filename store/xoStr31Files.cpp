@@ -93,7 +93,7 @@ std::unique_ptr<TStream> THdStrings::CopyIntoNewStore(TFileStream& source, std::
     return store;
   } catch (const Exception&) {
     store.reset();
-    if (!createdTemp.empty()) DeleteFileA(createdTemp.c_str());
+    if (!createdTemp.empty()) DeleteFileA(createdTemp);
     createdTemp.clear();
     return nullptr;
   }
@@ -136,7 +136,7 @@ bool THdStrings::OpenFile(const std::string& fileName, bool readOnly) {
   SwapText(incoming);
   if (!indexed) {
     incoming.store.reset();
-    if (!createdTemp.empty()) DeleteFileA(createdTemp.c_str());
+    if (!createdTemp.empty()) DeleteFileA(createdTemp);
     return false;
   }
   AdoptText(incoming, createdTemp);
@@ -200,7 +200,7 @@ bool THdStrings::SaveFile(const std::string& fileName) {
   }
   // From the store in bounded blocks: a read that comes short fails the save before the file changes.
   if (!ReplaceFileWith(name, nUsed, [this](const FileBytesSink& sink) { return CopyText(0, sink); })) {
-    if (created) DeleteFileA(name.c_str());
+    if (created) DeleteFileA(name);
     MsgShowCaption(Variant("Copy to" + name + "failed"), Variant(kSaveCaption));
     return false;
   }
