@@ -57,11 +57,6 @@ bool FindInput(const std::string& name, WIN32_FIND_DATAA& found) {
 
 }  // namespace
 
-JobFailure ReadFailure(const TStream64& input, std::int64_t position) {
-  return {JobErrorCode::ReadOrWrite,
-          "Error : Failed to read input file " + input.FileName() + " at position " + IntToStr(position)};
-}
-
 TDecompressJob::~TDecompressJob() = default;
 
 void TDecompressJob::Fail(JobErrorCode jobError, const std::string& text) {
@@ -175,7 +170,7 @@ bool TDecompressJob::OpenStreams() {
     try {
       CreatePiece();
     } catch (const JobFailure& failure) {
-      Fail(failure.jobError, failure.text);
+      Fail(failure.jobError, failure.what());
       return false;
     }
   }
@@ -221,7 +216,7 @@ void TDecompressJob::DecodeLoop() {
       }
     }
   } catch (const JobFailure& failure) {
-    Fail(failure.jobError, failure.text);
+    Fail(failure.jobError, failure.what());
   } catch (const std::exception& error) {
     Fail(JobErrorCode::ReadOrWrite, std::string("Error : ") + error.what());
   }
@@ -232,13 +227,13 @@ TDecompressJob::Next TDecompressJob::ReadStep() {
   ShowReadPosition(window_, *Input);
   const std::int64_t remaining = counters_.InputSize - counters_.BytesRead;
   // All input is consumed but the stream has not ended: the file was cut short.
-  if (remaining <= 0) throw JobFailure{JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+  if (remaining <= 0) throw JobFailure(JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF));
   if (remaining < InputChunk) InputChunk = static_cast<std::int32_t>(remaining);
   const std::int32_t delivered = Input->Read(InBuf.data(), InputChunk);
   if (delivered != InputChunk) {
     if (Input->ReadError() != 0) throw ReadFailure(*Input, counters_.BytesRead + delivered);
     // The file got shorter while the job ran.
-    throw JobFailure{JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+    throw JobFailure(JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF));
   }
   counters_.BytesRead += InputChunk;
   stream_.next_in = reinterpret_cast<char*>(InBuf.data());
@@ -322,7 +317,7 @@ void TDecompressJob::CutBlock(std::size_t produced, std::size_t lineFeed) {
 void TDecompressJob::WritePiece(const std::uint8_t* data, std::size_t count) {
   if (count == 0) return;
   if (piece_->Write(data, static_cast<std::int32_t>(count)) != static_cast<std::int32_t>(count))
-    throw JobFailure{JobErrorCode::ReadOrWrite, "Error : Failed to write output file " + pieceName_};
+    throw JobFailure(JobErrorCode::ReadOrWrite, "Error : Failed to write output file " + pieceName_);
   pieceBytes_ += static_cast<std::int64_t>(count);
 }
 
@@ -332,7 +327,7 @@ void TDecompressJob::CreatePiece() {
   try {
     piece_ = std::make_unique<TStream64>(pieceName_, fmCreate);
   } catch (const Exception&) {
-    throw JobFailure{JobErrorCode::OpenOrCreate, "Error : Failed to create output file " + pieceName_};
+    throw JobFailure(JobErrorCode::OpenOrCreate, "Error : Failed to create output file " + pieceName_);
   }
 }
 

@@ -5,6 +5,7 @@
 // error the pieces hold only the output of blocks that passed their check.
 #pragma once
 
+#include "app/JobFailure.h"
 #include "app/JobStats.h"
 #include "platform/rtl/SysUtils.h"
 #include "system/Stream64.h"
@@ -19,25 +20,6 @@
 class TBzip010;
 
 constexpr std::int64_t NoLimit = Currency::MaxInteger;  // no limit
-
-// What ended a job, its JobError.
-enum class JobErrorCode {
-  None = 0,
-  OpenOrCreate = 1,  // a stream could not be opened or created
-  Allocate = 2,      // no buffer
-  Decoder = 3,
-  ReadOrWrite = 4,
-};
-
-// A failure inside the decode loop or the Begin search: the job ends and the status line says what
-// happened.
-struct JobFailure {
-  JobErrorCode jobError;
-  std::string text;
-};
-
-// The failure of a read of input that stopped on an error at position.
-JobFailure ReadFailure(const TStream64& input, std::int64_t position);
 
 class TDecompressJob {
 public:
