@@ -67,9 +67,7 @@ private:
 }  // namespace
 
 std::int32_t TBeginSearch::ReadChunk(std::int64_t position, std::uint8_t* buffer) {
-  if (input_.SetPosition64(position) != position)
-    throw JobFailure(JobErrorCode::ReadOrWrite,
-                     "Error : Failed to move to position " + IntToStr(position) + " in input file " + input_.FileName());
+  if (input_.SetPosition64(position) != position) throw MoveFailure(input_, position);
   const std::int32_t n = input_.Read(buffer, chunk_);
   if (input_.ReadError() != 0) throw ReadFailure(input_, position + n);
   return n;

@@ -3,6 +3,7 @@
 #include "app/BlockSearch.h"
 #include "app/Bzip10.h"
 #include "app/JobStats.h"
+#include "app/StreamStart.h"
 #include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Path.h"
@@ -262,16 +263,29 @@ TDecompressJob::Next TDecompressJob::DecodeCall() {
     lastStreamEnd_ = counters_.BytesRead - stream_.avail_in;
     return Next::Output;
   }
-  if (rc == BZ_DATA_ERROR_MAGIC && streamsEnded_ > 0) {
-    FinishNote = ", ignored the " + IntToStr(counters_.InputSize - lastStreamEnd_) + " bytes after the last stream";
-    return Next::Done;
-  }
+  if (rc == BZ_DATA_ERROR_MAGIC && streamsEnded_ > 0) return AfterTheLastStream();
   if (rc == BZ_DATA_ERROR) RemoveUncheckedOutput();
   if (const char* text = DecoderErrorText(rc)) {
     if (JobError == JobErrorCode::None) Fail(JobErrorCode::Decoder, text);
     return Next::Done;
   }
   return Next::Output;
+}
+
+// Bytes after a complete stream that start no stream: trailing bytes, which the job ignores, unless
+// a stream start follows them. Then a stream header is damaged and the streams after it are lost.
+// Everything written so far is of complete streams.
+TDecompressJob::Next TDecompressJob::AfterTheLastStream() {
+  switch (FindStreamStart(window_, *Input, lastStreamEnd_, counters_.InputSize)) {
+    case StreamStartFound::No: {
+      const std::int64_t ignored = counters_.InputSize - lastStreamEnd_;
+      FinishNote = ", ignored the " + IntToStr(ignored) + (ignored == 1 ? " byte" : " bytes") + " after the last stream";
+      break;
+    }
+    case StreamStartFound::Yes: Fail(JobErrorCode::Decoder, DecoderErrorText(BZ_DATA_ERROR_MAGIC)); break;
+    case StreamStartFound::Cancelled: break;
+  }
+  return Next::Done;
 }
 
 // Back to the end of the last checked block: later pieces are removed, the piece it lies in is

@@ -54,6 +54,7 @@ private:
   void OutputStep();
   Next TailStep();
   Next StreamEnd();
+  Next AfterTheLastStream();
   void CutBlock(std::size_t produced, std::size_t lineFeed);
   void RemoveUncheckedOutput();
   void WritePiece(const std::uint8_t* data, std::size_t count);

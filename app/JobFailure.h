@@ -27,3 +27,5 @@ public:
 
 // The failure of a read of input that stopped on an error at position.
 JobFailure ReadFailure(const TStream64& input, std::int64_t position);
+// The failure of a move of input to position.
+JobFailure MoveFailure(const TStream64& input, std::int64_t position);

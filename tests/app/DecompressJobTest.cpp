@@ -611,6 +611,64 @@ TEST_F(DecompressJobTest, TheInputIsReadUpToItsSizeAtTheStartAndAReadThatStopsSh
   }
 }
 
+// Bytes after a complete stream that start no stream are trailing bytes only when no stream start
+// ("BZh", a digit 1 to 9, the block or the end-of-stream signature) follows anywhere after them;
+// otherwise a stream header is damaged and the job says so. Either way the pieces keep the streams
+// before.
+TEST_F(DecompressJobTest, BytesThatStartNoStreamAreIgnoredOnlyWhenNoStreamStartFollowsThem) {
+  struct Case {
+    std::string what, data, kept, status;
+  };
+  const std::string first = RandomText(random, 30000), second = RandomText(random, 300000);
+  const std::string stream = Bzip2(first), next = Bzip2(second);
+  const std::string ignored = " Finished decompress, ignored the {n} after the last stream";
+  const std::string damaged = "Error : File / Stream misses BZh section";
+  const auto note = [&](const std::string& count) { return ReplaceAll(ignored, "{n}", count); };
+
+  std::vector<Case> cases = {
+      {"junk, then a stream", stream + "GARBAGE!!!" + next, first, damaged},
+      {"junk, then an empty stream", stream + "GARBAGE!!!" + Bzip2(""), first, damaged},
+      {"junk, then a stream of block size 1", stream + "GARBAGE!!!" + Bzip2(second, 1), first, damaged},
+      {"junk and nothing after it", stream + "GARBAGE!!!", first, note("10 bytes")},
+      {"one byte", stream + "G", first, note("1 byte")},
+      {"junk with near misses of a stream start",
+       stream + "GARBAGE BZh0" + kSignature + " BZh91AY&SX BZh" + Bzip2("").substr(4), first, note("43 bytes")},
+  };
+  // The search reads 64 KiB at a time from the end of the last stream: the next stream's start
+  // straddles the border of its first two chunks.
+  for (std::size_t before = 1; before < 10; ++before)
+    cases.push_back({"a stream start with " + std::to_string(before) + " of its bytes before the border",
+                     stream + std::string(65536 - before, 'G') + next, first, damaged});
+  // One bit flipped in the header of the third of six streams.
+  std::string streams, streamsText, twoStreamsText;
+  std::size_t thirdStart = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string part = RandomText(random, 20000);
+    if (i == 2) {
+      thirdStart = streams.size();
+      twoStreamsText = streamsText;
+    }
+    streams += Bzip2(part);
+    streamsText += part;
+  }
+  for (std::size_t at = 0; at < 3; ++at) {
+    std::string data = streams;
+    data[thirdStart + at] = static_cast<char>(data[thirdStart + at] ^ 0x04);
+    cases.push_back({"a bit flipped in byte " + std::to_string(at) + " of the third stream", data, twoStreamsText,
+                     damaged});
+  }
+
+  for (const Case& c : cases) {
+    for (const char* maxSize : {"", "0"}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", Max size '" << maxSize << "'");
+      EmptyOutputFolder();
+      EXPECT_EQ(Decompress(dir.Write("input.bz2", c.data), maxSize), c.status);
+      ExpectIdle();
+      EXPECT_TRUE(SameBytes(JoinPieces(Pieces()), c.kept));
+    }
+  }
+}
+
 TEST_F(DecompressJobTest, AnInputBeyond100GigabytesNamesItsPiecesWithThirteenDigits) {
   const std::string text = "first line\nsecond line\n";
   const std::string path = dir.Write("huge.bz2", Bzip2(text));
