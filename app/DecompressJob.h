@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ private:
   void DecodeLoop();
   Next ReadStep();
   Next DecodeCall();
+  int DecodeSlices();
+  void KeepCheckedOutput();
   void OutputStep();
   Next TailStep();
   Next StreamEnd();
@@ -91,8 +94,10 @@ private:
   struct CheckedEnd {
     std::int64_t piece = 0, pieceBytes = 0, written = 0;
   };
+  static CheckedEnd CheckedEndIn(const CheckedEnd& blockStart, std::size_t cutAt, std::size_t checked);
   CheckedEnd checked_;
-  bool outputChecked_ = false;  // the output of the last decoder call ends at a checked block end
+  // The bytes of the output buffer that end at a checked block end, if the decoder stopped there.
+  std::optional<std::size_t> checkedOutput_;
   int streamsEnded_ = 0;
   std::int64_t lastStreamEnd_ = 0;  // the input position after the last complete stream
 };

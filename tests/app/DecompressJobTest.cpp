@@ -482,12 +482,18 @@ TEST_F(DecompressJobTest, NoByteOfABlockThatFailsItsCheckStaysInThePieces) {
     if (i % 70 == 69) letters += '\n';
   }
   const std::string blocks = Bzip2(letters, 1);
+  // A last block of a few hundred bytes fails in the decoder call that emitted the end of the block
+  // before: that end is still in the output buffer.
+  const std::string shortLast = letters.substr(0, 2 * 99981 + 300);
+  const std::string shortLastBlocks = Bzip2(shortLast, 1);
   const Case cases[] = {
       {"bit flip at byte 16 of one block", large, Bzip2(large), 16, "", 0},
       {"the third of five streams, cut at every block", streamText, streams, thirdStart + thirdSize / 2, "0",
        beforeThird},
       {"the third stream, one piece", streamText, streams, thirdStart + thirdSize / 2, "", beforeThird},
       {"the third of five blocks, cut at every block", letters, blocks, blocks.size() / 2, "0", 2 * 99981},
+      {"a short last block, cut at every block", shortLast, shortLastBlocks, shortLastBlocks.size() - 100, "0",
+       2 * 99981},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -501,6 +507,54 @@ TEST_F(DecompressJobTest, NoByteOfABlockThatFailsItsCheckStaysInThePieces) {
       EXPECT_EQ(pieces[i].name, "part_" + PieceNumber(data.size(), i) + ".txt");
     EXPECT_TRUE(SameBytes(JoinPieces(pieces), c.text.substr(0, c.kept)));
     EXPECT_EQ(window->loFil->Caption(), outFolder + "/" + pieces.back().name);
+  }
+}
+
+// One byte over and over packs into blocks of a few dozen bytes, so a read of the input spans
+// several blocks, and each block fills the output buffer many times: still every block that passed
+// its check before the damaged one stays in the pieces.
+TEST_F(DecompressJobTest, AfterADataErrorThePiecesKeepEveryBlockBeforeTheDamagedOne) {
+  // A block of 100 000 bytes takes 19 997 runs of 255 equal bytes, each stored as four bytes and a
+  // count.
+  constexpr std::size_t kBlock = 19997 * 255;
+  const std::string text(20 * kMegabyte, 'x');
+  const std::string data = Bzip2(text, 1);
+  // The text up to the end of block k packs into the same bytes up to there, then the end-of-stream
+  // marker stands where block k + 1 begins: the first byte that differs holds that block's third
+  // bit (the two markers first differ there).
+  std::size_t blockStart[6] = {};
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::string shorter = Bzip2(text.substr(0, k * kBlock), 1);
+    const auto differs = std::mismatch(data.begin(), data.end(), shorter.begin(), shorter.end()).first;
+    blockStart[k] = static_cast<std::size_t>(differs - data.begin());
+    if (k > 0) {
+      ASSERT_GT(blockStart[k], blockStart[k - 1] + 14) << "block " << k << " does not end at " << k * kBlock;
+    }
+  }
+  blockStart[5] = data.size() - 10;  // the end-of-stream marker
+  ASSERT_GT(text.size(), 4 * kBlock);
+  ASSERT_LT(data.size(), 5120u) << "one read holds the whole input";
+
+  struct Case {
+    std::string what;
+    std::size_t flipAt;
+    std::size_t blocksKept;
+  };
+  std::vector<Case> cases;
+  // Byte 7 from where a block's first byte lies wholly inside the block's stored check value.
+  for (std::size_t k = 0; k < 5; ++k)
+    cases.push_back({"the check value of block " + std::to_string(k + 1), blockStart[k] + 7, k});
+  cases.push_back({"the coded data of block 5", (blockStart[4] + 20 + blockStart[5]) / 2, 4});
+  ASSERT_GT(cases.back().flipAt, blockStart[4] + 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = data;
+    damaged[c.flipAt] = static_cast<char>(damaged[c.flipAt] ^ 0x10);
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(dir.Write("input.bz2", damaged)), "Error : Corrupted file or incorrect file format.");
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(SameBytes(pieces[0].bytes, text.substr(0, c.blocksKept * kBlock)));
   }
 }
 
