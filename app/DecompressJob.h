@@ -2,7 +2,9 @@
 // the input, one after another, into output pieces that end at the last line feed of the block
 // during which they reach Max size. With a Begin above 0 it runs the Begin search instead. One job
 // lives for one run; the window's status line, caption and labels show what it does. After a data
-// error the pieces hold only the output of blocks that passed their check.
+// error the pieces hold the output of the blocks that passed their check, less at most the one
+// before the damaged block, and nothing else. Bytes after a stream that start no stream end the job
+// as finished only when no stream start follows them.
 #pragma once
 
 #include "app/JobFailure.h"
@@ -96,7 +98,8 @@ private:
   };
   static CheckedEnd CheckedEndIn(const CheckedEnd& blockStart, std::size_t cutAt, std::size_t checked);
   CheckedEnd checked_;
-  // The bytes of the output buffer that end at a checked block end, if the decoder stopped there.
+  // How many bytes of the output buffer end at a checked block end, when the decoder stopped for
+  // input there since the last output step.
   std::optional<std::size_t> checkedOutput_;
   int streamsEnded_ = 0;
   std::int64_t lastStreamEnd_ = 0;  // the input position after the last complete stream
