@@ -723,6 +723,39 @@ TEST_F(DecompressJobTest, BytesThatStartNoStreamAreIgnoredOnlyWhenNoStreamStartF
   }
 }
 
+// The search after the last stream goes to the file's end, over gigabytes of a hole too, and a read
+// that fails on its way ends the job with the position.
+TEST_F(DecompressJobTest, TheSearchAfterTheLastStreamGoesToTheEndOrSaysWhereItFailed) {
+  const std::string text = RandomText(random, 30000);
+  const std::string stream = Bzip2(text);
+  const std::int64_t junkEnd = static_cast<std::int64_t>(stream.size()) + 200000;
+  struct Case {
+    const char* what;
+    std::int64_t nextStreamAt;  // after junk of G, or after a hole where the junk ends at 0
+    std::int64_t faultFrom;     // 0 for none
+    const char* status;         // {in}: the input's name, {at}: the fault's position
+  };
+  const Case cases[] = {
+      {"a stream after a hole of 50 GB", 50000000000, 0, "Error : File / Stream misses BZh section"},
+      {"a stream after junk that cannot be read", junkEnd, junkEnd - 100000,
+       "Error : Failed to read input file {in} at position {at}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    const std::string input = dir.Write("input.bz2", c.nextStreamAt == junkEnd ? stream + std::string(200000, 'G') : stream);
+    std::filesystem::resize_file(input, static_cast<std::uintmax_t>(c.nextStreamAt));
+    std::ofstream(input, std::ios::binary | std::ios::app) << Bzip2("next stream\n");
+    std::optional<ReadFault> fault;
+    if (c.faultFrom) fault.emplace(input, c.faultFrom);
+    EXPECT_EQ(Decompress(input), ReplaceAll(ReplaceAll(c.status, "{in}", input), "{at}", std::to_string(c.faultFrom)));
+    EXPECT_EQ(fault && fault->Failures() > 0, c.faultFrom != 0);
+    fault.reset();
+    ExpectIdle();
+    EXPECT_TRUE(SameBytes(JoinPieces(Pieces()), text));
+  }
+}
+
 TEST_F(DecompressJobTest, AnInputBeyond100GigabytesNamesItsPiecesWithThirteenDigits) {
   const std::string text = "first line\nsecond line\n";
   const std::string path = dir.Write("huge.bz2", Bzip2(text));
