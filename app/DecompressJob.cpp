@@ -309,7 +309,8 @@ TDecompressJob::Next TDecompressJob::AfterTheLastStream() {
   switch (FindStreamStart(window_, *Input, lastStreamEnd_, counters_.InputSize)) {
     case StreamStartFound::No: {
       const std::int64_t ignored = counters_.InputSize - lastStreamEnd_;
-      FinishNote = ", ignored the " + IntToStr(ignored) + (ignored == 1 ? " byte" : " bytes") + " after the last stream";
+      FinishNote =
+          ", ignored the " + IntToStr(ignored) + (ignored == 1 ? " byte" : " bytes") + " after the last stream";
       break;
     }
     case StreamStartFound::Yes: Fail(JobErrorCode::Decoder, DecoderErrorText(BZ_DATA_ERROR_MAGIC)); break;

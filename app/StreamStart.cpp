@@ -21,8 +21,8 @@ constexpr std::uint8_t kEndMagic[6] = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
 constexpr DWORD kPassIntervalMs = 50;
 
 bool StartsStream(const std::uint8_t* p) {
-  return p[0] == 'B' && p[1] == 'Z' && p[2] == 'h' && p[3] >= '1' && p[3] <= '9' &&
-         (std::memcmp(p + 4, BlockMagic, sizeof BlockMagic) == 0 || std::memcmp(p + 4, kEndMagic, sizeof kEndMagic) == 0);
+  if (p[0] != 'B' || p[1] != 'Z' || p[2] != 'h' || p[3] < '1' || p[3] > '9') return false;
+  return std::memcmp(p + 4, BlockMagic, sizeof BlockMagic) == 0 || std::memcmp(p + 4, kEndMagic, sizeof kEndMagic) == 0;
 }
 
 // Whether a stream start lies whole in buffer[0..n).

@@ -743,7 +743,8 @@ TEST_F(DecompressJobTest, TheSearchAfterTheLastStreamGoesToTheEndOrSaysWhereItFa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmptyOutputFolder();
-    const std::string input = dir.Write("input.bz2", c.nextStreamAt == junkEnd ? stream + std::string(200000, 'G') : stream);
+    const std::string junk = c.nextStreamAt == junkEnd ? std::string(200000, 'G') : "";
+    const std::string input = dir.Write("input.bz2", stream + junk);
     std::filesystem::resize_file(input, static_cast<std::uintmax_t>(c.nextStreamAt));
     std::ofstream(input, std::ios::binary | std::ios::app) << Bzip2("next stream\n");
     std::optional<ReadFault> fault;
