@@ -1,9 +1,10 @@
 #include "app/BlockSearch.h"
 
 #include "app/Bzip10.h"
-#include "app/DecompressJob.h"
+#include "app/JobFailure.h"
 #include "platform/rtl/Format.h"
 #include "system/MsgBox.h"
+#include "system/Stream64.h"
 
 #include <fcntl.h>
 
@@ -66,9 +67,7 @@ private:
 }  // namespace
 
 std::int32_t TBeginSearch::ReadChunk(std::int64_t position, std::uint8_t* buffer) {
-  if (input_.SetPosition64(position) != position)
-    throw JobFailure{JobErrorCode::ReadOrWrite, "Error : Failed to move to position " + IntToStr(position) +
-                                                    " in input file " + input_.FileName()};
+  if (input_.SetPosition64(position) != position) throw MoveFailure(input_, position);
   const std::int32_t n = input_.Read(buffer, chunk_);
   if (input_.ReadError() != 0) throw ReadFailure(input_, position + n);
   return n;

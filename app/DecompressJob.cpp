@@ -3,6 +3,7 @@
 #include "app/BlockSearch.h"
 #include "app/Bzip10.h"
 #include "app/JobStats.h"
+#include "app/StreamStart.h"
 #include "platform/os/WinApi.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Path.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr std::int32_t kMaxChunk = 5120;
+// The decoder's input slice: the largest that gives two stops inside every block (see DecodeSlices).
+constexpr unsigned kDecoderSlice = 10;
 constexpr std::int64_t kMegabyte = 1024 * 1024;
 constexpr std::int64_t kMaxMegabytes = INT64_MAX / kMegabyte;  // 8 796 093 022 207
 // The smallest bzip2 file: one empty stream, its header and its end-of-stream marker.
@@ -56,11 +59,6 @@ bool FindInput(const std::string& name, WIN32_FIND_DATAA& found) {
 }
 
 }  // namespace
-
-JobFailure ReadFailure(const TStream64& input, std::int64_t position) {
-  return {JobErrorCode::ReadOrWrite,
-          "Error : Failed to read input file " + input.FileName() + " at position " + IntToStr(position)};
-}
 
 TDecompressJob::~TDecompressJob() = default;
 
@@ -175,7 +173,7 @@ bool TDecompressJob::OpenStreams() {
     try {
       CreatePiece();
     } catch (const JobFailure& failure) {
-      Fail(failure.jobError, failure.text);
+      Fail(failure.jobError, failure.what());
       return false;
     }
   }
@@ -221,7 +219,7 @@ void TDecompressJob::DecodeLoop() {
       }
     }
   } catch (const JobFailure& failure) {
-    Fail(failure.jobError, failure.text);
+    Fail(failure.jobError, failure.what());
   } catch (const std::exception& error) {
     Fail(JobErrorCode::ReadOrWrite, std::string("Error : ") + error.what());
   }
@@ -232,13 +230,13 @@ TDecompressJob::Next TDecompressJob::ReadStep() {
   ShowReadPosition(window_, *Input);
   const std::int64_t remaining = counters_.InputSize - counters_.BytesRead;
   // All input is consumed but the stream has not ended: the file was cut short.
-  if (remaining <= 0) throw JobFailure{JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+  if (remaining <= 0) throw JobFailure(JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF));
   if (remaining < InputChunk) InputChunk = static_cast<std::int32_t>(remaining);
   const std::int32_t delivered = Input->Read(InBuf.data(), InputChunk);
   if (delivered != InputChunk) {
     if (Input->ReadError() != 0) throw ReadFailure(*Input, counters_.BytesRead + delivered);
     // The file got shorter while the job ran.
-    throw JobFailure{JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF)};
+    throw JobFailure(JobErrorCode::Decoder, DecoderErrorText(BZ_UNEXPECTED_EOF));
   }
   counters_.BytesRead += InputChunk;
   stream_.next_in = reinterpret_cast<char*>(InBuf.data());
@@ -246,37 +244,79 @@ TDecompressJob::Next TDecompressJob::ReadStep() {
   return Next::Decode;
 }
 
-// The decoder checks a block only after it has emitted the whole block, and reads no input while
-// it emits one. So a call that used up its input with room left in the output buffer has emitted
-// only checked blocks; so has one that ended a stream.
 TDecompressJob::Next TDecompressJob::DecodeCall() {
-  const int rc = BZ2_bzDecompress(&stream_);
+  const int rc = DecodeSlices();
   if (rc == BZ_OK) {
     if (stream_.avail_in > 0 && stream_.avail_out > 0) {
       DecodeStep = DecodeStepCode::CallAgain;
       return Next::Tail;
     }
-    outputChecked_ = stream_.avail_in == 0 && stream_.avail_out > 0;
     if (DecodeStep == DecodeStepCode::CallAgain) DecodeStep = DecodeStepCode::BufferUsedUp;
     return Next::Output;
   }
   if (rc == BZ_STREAM_END) {
     DecodeStep = DecodeStepCode::StreamEnded;
-    outputChecked_ = true;
+    checkedOutput_ = outBufSize_ - stream_.avail_out;
     ++streamsEnded_;
     lastStreamEnd_ = counters_.BytesRead - stream_.avail_in;
     return Next::Output;
   }
-  if (rc == BZ_DATA_ERROR_MAGIC && streamsEnded_ > 0) {
-    FinishNote = ", ignored the " + IntToStr(counters_.InputSize - lastStreamEnd_) + " bytes after the last stream";
-    return Next::Done;
+  if (rc == BZ_DATA_ERROR_MAGIC && streamsEnded_ > 0) return AfterTheLastStream();
+  if (rc == BZ_DATA_ERROR) {
+    KeepCheckedOutput();
+    RemoveUncheckedOutput();
   }
-  if (rc == BZ_DATA_ERROR) RemoveUncheckedOutput();
   if (const char* text = DecoderErrorText(rc)) {
     if (JobError == JobErrorCode::None) Fail(JobErrorCode::Decoder, text);
     return Next::Done;
   }
   return Next::Output;
+}
+
+// Calls the decoder over slices of its unread input until that is used up, the output buffer is
+// full, the stream ends or an error comes, and notes how much of the output is checked.
+// The decoder checks a block only after it has emitted all of it, and reads no input while it
+// emits one: when it stops for input with room left in the output buffer, or ends a stream, all it
+// has emitted is checked. A block that can pass its check spans at least 21 bytes, so with slices
+// of kDecoderSlice bytes the decoder stops for input twice or more while it reads a block, and at
+// the second stop at the latest the output buffer has room. After a data error the pieces thus
+// keep every checked block, less at most the one before the damaged block.
+int TDecompressJob::DecodeSlices() {
+  for (;;) {
+    const unsigned unread = stream_.avail_in;
+    const unsigned slice = std::min(unread, kDecoderSlice);
+    stream_.avail_in = slice;
+    const int rc = BZ2_bzDecompress(&stream_);
+    const bool sliceUsedUp = stream_.avail_in == 0;
+    stream_.avail_in += unread - slice;
+    if (rc != BZ_OK || !sliceUsedUp || stream_.avail_out == 0) return rc;
+    checkedOutput_ = outBufSize_ - stream_.avail_out;
+    if (stream_.avail_in == 0) return rc;
+  }
+}
+
+// The checked part of what the decoder produced since the last output step goes to the pieces.
+void TDecompressJob::KeepCheckedOutput() {
+  if (!checkedOutput_) return;
+  stream_.avail_out = static_cast<unsigned>(outBufSize_ - *checkedOutput_);
+  OutputStep();
+}
+
+// Bytes after a complete stream that start no stream: trailing bytes, which the job ignores, unless
+// a stream start follows them. Then a stream header is damaged and the streams after it are lost.
+// Everything written so far is of complete streams.
+TDecompressJob::Next TDecompressJob::AfterTheLastStream() {
+  switch (FindStreamStart(window_, *Input, lastStreamEnd_, counters_.InputSize)) {
+    case StreamStartFound::No: {
+      const std::int64_t ignored = counters_.InputSize - lastStreamEnd_;
+      FinishNote =
+          ", ignored the " + IntToStr(ignored) + (ignored == 1 ? " byte" : " bytes") + " after the last stream";
+      break;
+    }
+    case StreamStartFound::Yes: Fail(JobErrorCode::Decoder, DecoderErrorText(BZ_DATA_ERROR_MAGIC)); break;
+    case StreamStartFound::Cancelled: break;
+  }
+  return Next::Done;
 }
 
 // Back to the end of the last checked block: later pieces are removed, the piece it lies in is
@@ -299,15 +339,26 @@ void TDecompressJob::RemoveUncheckedOutput() {
 
 void TDecompressJob::OutputStep() {
   const std::size_t produced = outBufSize_ - stream_.avail_out;
+  const CheckedEnd blockStart{pieceNumber_ - 1, pieceBytes_, counters_.BytesWritten};
   const bool cutDue = MaxPieceBytes != NoLimit && pieceBytes_ + static_cast<std::int64_t>(produced) >= MaxPieceBytes;
   const void* lineFeed = cutDue && produced > 0 ? ::memrchr(OutBuf.data(), '\n', produced) : nullptr;
-  if (lineFeed) CutBlock(produced, static_cast<const std::uint8_t*>(lineFeed) - OutBuf.data());
+  const std::size_t cutAt = lineFeed ? static_cast<const std::uint8_t*>(lineFeed) - OutBuf.data() : produced;
+  if (lineFeed) CutBlock(produced, cutAt);
   else if (produced > 0) WritePiece(OutBuf.data(), produced);
   counters_.BytesWritten += static_cast<std::int64_t>(produced);
   stream_.next_out = reinterpret_cast<char*>(OutBuf.data());
   stream_.avail_out = static_cast<unsigned>(outBufSize_);
-  if (outputChecked_) checked_ = {pieceNumber_ - 1, pieceBytes_, counters_.BytesWritten};
-  outputChecked_ = false;
+  if (checkedOutput_) checked_ = CheckedEndIn(blockStart, cutAt, *checkedOutput_);
+  checkedOutput_.reset();
+}
+
+// Where the first `checked` bytes of an output block end in the pieces, the block written from
+// blockStart on and cut at its byte cutAt (the block's size when it was not cut).
+TDecompressJob::CheckedEnd TDecompressJob::CheckedEndIn(const CheckedEnd& blockStart, std::size_t cutAt,
+                                                         std::size_t checked) {
+  const auto count = static_cast<std::int64_t>(checked);
+  if (checked <= cutAt) return {blockStart.piece, blockStart.pieceBytes + count, blockStart.written + count};
+  return {blockStart.piece + 1, static_cast<std::int64_t>(checked - cutAt - 1), blockStart.written + count};
 }
 
 // The bytes before the line feed close the current piece; those after it open the next one.
@@ -322,7 +373,7 @@ void TDecompressJob::CutBlock(std::size_t produced, std::size_t lineFeed) {
 void TDecompressJob::WritePiece(const std::uint8_t* data, std::size_t count) {
   if (count == 0) return;
   if (piece_->Write(data, static_cast<std::int32_t>(count)) != static_cast<std::int32_t>(count))
-    throw JobFailure{JobErrorCode::ReadOrWrite, "Error : Failed to write output file " + pieceName_};
+    throw JobFailure(JobErrorCode::ReadOrWrite, "Error : Failed to write output file " + pieceName_);
   pieceBytes_ += static_cast<std::int64_t>(count);
 }
 
@@ -332,7 +383,7 @@ void TDecompressJob::CreatePiece() {
   try {
     piece_ = std::make_unique<TStream64>(pieceName_, fmCreate);
   } catch (const Exception&) {
-    throw JobFailure{JobErrorCode::OpenOrCreate, "Error : Failed to create output file " + pieceName_};
+    throw JobFailure(JobErrorCode::OpenOrCreate, "Error : Failed to create output file " + pieceName_);
   }
 }
 

@@ -2,9 +2,12 @@
 // the input, one after another, into output pieces that end at the last line feed of the block
 // during which they reach Max size. With a Begin above 0 it runs the Begin search instead. One job
 // lives for one run; the window's status line, caption and labels show what it does. After a data
-// error the pieces hold only the output of blocks that passed their check.
+// error the pieces hold the output of the blocks that passed their check, less at most the one
+// before the damaged block, and nothing else. Bytes after a stream that start no stream end the job
+// as finished only when no stream start follows them.
 #pragma once
 
+#include "app/JobFailure.h"
 #include "app/JobStats.h"
 #include "platform/rtl/SysUtils.h"
 #include "system/Stream64.h"
@@ -13,31 +16,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class TBzip010;
 
 constexpr std::int64_t NoLimit = Currency::MaxInteger;  // no limit
-
-// What ended a job, its JobError.
-enum class JobErrorCode {
-  None = 0,
-  OpenOrCreate = 1,  // a stream could not be opened or created
-  Allocate = 2,      // no buffer
-  Decoder = 3,
-  ReadOrWrite = 4,
-};
-
-// A failure inside the decode loop or the Begin search: the job ends and the status line says what
-// happened.
-struct JobFailure {
-  JobErrorCode jobError;
-  std::string text;
-};
-
-// The failure of a read of input that stopped on an error at position.
-JobFailure ReadFailure(const TStream64& input, std::int64_t position);
 
 class TDecompressJob {
 public:
@@ -69,9 +54,12 @@ private:
   void DecodeLoop();
   Next ReadStep();
   Next DecodeCall();
+  int DecodeSlices();
+  void KeepCheckedOutput();
   void OutputStep();
   Next TailStep();
   Next StreamEnd();
+  Next AfterTheLastStream();
   void CutBlock(std::size_t produced, std::size_t lineFeed);
   void RemoveUncheckedOutput();
   void WritePiece(const std::uint8_t* data, std::size_t count);
@@ -108,8 +96,11 @@ private:
   struct CheckedEnd {
     std::int64_t piece = 0, pieceBytes = 0, written = 0;
   };
+  static CheckedEnd CheckedEndIn(const CheckedEnd& blockStart, std::size_t cutAt, std::size_t checked);
   CheckedEnd checked_;
-  bool outputChecked_ = false;  // the output of the last decoder call ends at a checked block end
+  // How many bytes of the output buffer end at a checked block end, when the decoder stopped for
+  // input there since the last output step.
+  std::optional<std::size_t> checkedOutput_;
   int streamsEnded_ = 0;
   std::int64_t lastStreamEnd_ = 0;  // the input position after the last complete stream
 };

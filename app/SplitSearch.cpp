@@ -2,6 +2,7 @@
 
 #include "app/BlockSearch.h"
 #include "app/Bzip10.h"
+#include "app/JobFailure.h"
 #include "app/xgDbg11.h"
 #include "platform/rtl/Format.h"
 #include "system/Helpers.h"
@@ -10,7 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -20,12 +21,6 @@ constexpr std::int64_t kMaxChunk = 51200;
 // A stretch without hits still lets the window repaint and take a cancel this often.
 constexpr DWORD kPassIntervalMs = 50;
 constexpr DWORD kLabelIntervalMs = PaintIntervalMs;
-
-// The search ended before the file's end; the text says why and where.
-class ListCutShort : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 std::string CutShortAt(const std::string& cause, std::int64_t position) {
   return "Error : " + cause + ", list cut short at position " + IntToStr(position);
@@ -60,7 +55,7 @@ void TSplitSearch::Run() {
   window_.lInfo->SetCaption("");
   try {
     ListAll();
-  } catch (const ListCutShort& cutShort) {
+  } catch (const JobFailure& cutShort) {
     ShowCutShort(cutShort.what());
   } catch (const std::exception& failure) {
     ShowCutShort(CutShortAt(failure.what(), reached_));
@@ -90,9 +85,11 @@ void TSplitSearch::ListAll() {
     const std::int32_t n = carry + delivered;
     if (!ListHits(buffer.data(), n, chunkStart)) return;
     if (const int error = stream.ReadError())
-      throw ListCutShort(CutShortAt("Failed to read input file (" + SystemErrorText(error) + ")", reached_));
+      throw JobFailure(JobErrorCode::ReadOrWrite,
+                       CutShortAt("Failed to read input file (" + SystemErrorText(error) + ")", reached_));
     if (delivered < wanted)
-      throw ListCutShort(CutShortAt("Input file ends before its size of " + IntToStr(size) + " bytes", reached_));
+      throw JobFailure(JobErrorCode::ReadOrWrite,
+                       CutShortAt("Input file ends before its size of " + IntToStr(size) + " bytes", reached_));
     if (GetTickCount() - passedAt_ >= kPassIntervalMs && !PassMessages()) return;
     carry = static_cast<std::int32_t>(std::min<std::int64_t>(BlockMagicOverlap, n));
     std::memmove(buffer.data(), buffer.data() + n - carry, static_cast<std::size_t>(carry));
@@ -103,7 +100,7 @@ TStream64 TSplitSearch::OpenInput() const {
   try {
     return TStream64(input_, fmOpenRead | fmShareDenyWrite);
   } catch (const EFOpenError&) {
-    throw ListCutShort("Error : Failed to open input file " + input_ + ", nothing listed");
+    throw JobFailure(JobErrorCode::OpenOrCreate, "Error : Failed to open input file " + input_ + ", nothing listed");
   }
 }
 

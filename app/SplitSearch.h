@@ -42,7 +42,7 @@ private:
     DWORD shownAt_;
   };
 
-  // Throws ListCutShort when the input cannot be read to its end.
+  // Throws JobFailure when the input cannot be read to its end.
   void ListAll();
   TStream64 OpenInput() const;
   // False when the search is to stop.

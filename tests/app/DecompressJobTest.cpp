@@ -482,12 +482,18 @@ TEST_F(DecompressJobTest, NoByteOfABlockThatFailsItsCheckStaysInThePieces) {
     if (i % 70 == 69) letters += '\n';
   }
   const std::string blocks = Bzip2(letters, 1);
+  // A last block of a few hundred bytes fails in the decoder call that emitted the end of the block
+  // before: that end is still in the output buffer.
+  const std::string shortLast = letters.substr(0, 2 * 99981 + 300);
+  const std::string shortLastBlocks = Bzip2(shortLast, 1);
   const Case cases[] = {
       {"bit flip at byte 16 of one block", large, Bzip2(large), 16, "", 0},
       {"the third of five streams, cut at every block", streamText, streams, thirdStart + thirdSize / 2, "0",
        beforeThird},
       {"the third stream, one piece", streamText, streams, thirdStart + thirdSize / 2, "", beforeThird},
       {"the third of five blocks, cut at every block", letters, blocks, blocks.size() / 2, "0", 2 * 99981},
+      {"a short last block, cut at every block", shortLast, shortLastBlocks, shortLastBlocks.size() - 100, "0",
+       2 * 99981},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -501,6 +507,54 @@ TEST_F(DecompressJobTest, NoByteOfABlockThatFailsItsCheckStaysInThePieces) {
       EXPECT_EQ(pieces[i].name, "part_" + PieceNumber(data.size(), i) + ".txt");
     EXPECT_TRUE(SameBytes(JoinPieces(pieces), c.text.substr(0, c.kept)));
     EXPECT_EQ(window->loFil->Caption(), outFolder + "/" + pieces.back().name);
+  }
+}
+
+// One byte over and over packs into blocks of a few dozen bytes, so a read of the input spans
+// several blocks, and each block fills the output buffer many times: still every block that passed
+// its check before the damaged one stays in the pieces.
+TEST_F(DecompressJobTest, AfterADataErrorThePiecesKeepEveryBlockBeforeTheDamagedOne) {
+  // A block of 100 000 bytes takes 19 997 runs of 255 equal bytes, each stored as four bytes and a
+  // count.
+  constexpr std::size_t kBlock = 19997 * 255;
+  const std::string text(20 * kMegabyte, 'x');
+  const std::string data = Bzip2(text, 1);
+  // The text up to the end of block k packs into the same bytes up to there, then the end-of-stream
+  // marker stands where block k + 1 begins: the first byte that differs holds that block's third
+  // bit (the two markers first differ there).
+  std::size_t blockStart[6] = {};
+  for (std::size_t k = 0; k < 5; ++k) {
+    const std::string shorter = Bzip2(text.substr(0, k * kBlock), 1);
+    const auto differs = std::mismatch(data.begin(), data.end(), shorter.begin(), shorter.end()).first;
+    blockStart[k] = static_cast<std::size_t>(differs - data.begin());
+    if (k > 0) {
+      ASSERT_GT(blockStart[k], blockStart[k - 1] + 14) << "block " << k << " does not end at " << k * kBlock;
+    }
+  }
+  blockStart[5] = data.size() - 10;  // the end-of-stream marker
+  ASSERT_GT(text.size(), 4 * kBlock);
+  ASSERT_LT(data.size(), 5120u) << "one read holds the whole input";
+
+  struct Case {
+    std::string what;
+    std::size_t flipAt;
+    std::size_t blocksKept;
+  };
+  std::vector<Case> cases;
+  // Byte 7 from where a block's first byte lies wholly inside the block's stored check value.
+  for (std::size_t k = 0; k < 5; ++k)
+    cases.push_back({"the check value of block " + std::to_string(k + 1), blockStart[k] + 7, k});
+  cases.push_back({"the coded data of block 5", (blockStart[4] + 20 + blockStart[5]) / 2, 4});
+  ASSERT_GT(cases.back().flipAt, blockStart[4] + 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = data;
+    damaged[c.flipAt] = static_cast<char>(damaged[c.flipAt] ^ 0x10);
+    EmptyOutputFolder();
+    EXPECT_EQ(Decompress(dir.Write("input.bz2", damaged)), "Error : Corrupted file or incorrect file format.");
+    const std::vector<Piece> pieces = Pieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(SameBytes(pieces[0].bytes, text.substr(0, c.blocksKept * kBlock)));
   }
 }
 
@@ -608,6 +662,98 @@ TEST_F(DecompressJobTest, TheInputIsReadUpToItsSizeAtTheStartAndAReadThatStopsSh
     const std::string written = JoinPieces(Pieces());
     EXPECT_TRUE(SameBytes(written, c.whole ? text : text.substr(0, written.size())));
     EXPECT_EQ(written.size() < text.size(), !c.whole);
+  }
+}
+
+// Bytes after a complete stream that start no stream are trailing bytes only when no stream start
+// ("BZh", a digit 1 to 9, the block or the end-of-stream signature) follows anywhere after them;
+// otherwise a stream header is damaged and the job says so. Either way the pieces keep the streams
+// before.
+TEST_F(DecompressJobTest, BytesThatStartNoStreamAreIgnoredOnlyWhenNoStreamStartFollowsThem) {
+  struct Case {
+    std::string what, data, kept, status;
+  };
+  const std::string first = RandomText(random, 30000), second = RandomText(random, 300000);
+  const std::string stream = Bzip2(first), next = Bzip2(second);
+  const std::string ignored = " Finished decompress, ignored the {n} after the last stream";
+  const std::string damaged = "Error : File / Stream misses BZh section";
+  const auto note = [&](const std::string& count) { return ReplaceAll(ignored, "{n}", count); };
+
+  std::vector<Case> cases = {
+      {"junk, then a stream", stream + "GARBAGE!!!" + next, first, damaged},
+      {"junk, then an empty stream", stream + "GARBAGE!!!" + Bzip2(""), first, damaged},
+      {"junk, then a stream of block size 1", stream + "GARBAGE!!!" + Bzip2(second, 1), first, damaged},
+      {"junk and nothing after it", stream + "GARBAGE!!!", first, note("10 bytes")},
+      {"one byte", stream + "G", first, note("1 byte")},
+      {"junk with near misses of a stream start",
+       stream + "GARBAGE BZh0" + kSignature + " BZh91AY&SX BZh" + Bzip2("").substr(4), first, note("43 bytes")},
+  };
+  // The search reads 64 KiB at a time from the end of the last stream: the next stream's start
+  // straddles the border of its first two chunks.
+  for (std::size_t before = 1; before < 10; ++before)
+    cases.push_back({"a stream start with " + std::to_string(before) + " of its bytes before the border",
+                     stream + std::string(65536 - before, 'G') + next, first, damaged});
+  // One bit flipped in the header of the third of six streams.
+  std::string streams, streamsText, twoStreamsText;
+  std::size_t thirdStart = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string part = RandomText(random, 20000);
+    if (i == 2) {
+      thirdStart = streams.size();
+      twoStreamsText = streamsText;
+    }
+    streams += Bzip2(part);
+    streamsText += part;
+  }
+  for (std::size_t at = 0; at < 3; ++at) {
+    std::string data = streams;
+    data[thirdStart + at] = static_cast<char>(data[thirdStart + at] ^ 0x04);
+    cases.push_back({"a bit flipped in byte " + std::to_string(at) + " of the third stream", data, twoStreamsText,
+                     damaged});
+  }
+
+  for (const Case& c : cases) {
+    for (const char* maxSize : {"", "0"}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", Max size '" << maxSize << "'");
+      EmptyOutputFolder();
+      EXPECT_EQ(Decompress(dir.Write("input.bz2", c.data), maxSize), c.status);
+      ExpectIdle();
+      EXPECT_TRUE(SameBytes(JoinPieces(Pieces()), c.kept));
+    }
+  }
+}
+
+// The search after the last stream goes to the file's end, over gigabytes of a hole too, and a read
+// that fails on its way ends the job with the position.
+TEST_F(DecompressJobTest, TheSearchAfterTheLastStreamGoesToTheEndOrSaysWhereItFailed) {
+  const std::string text = RandomText(random, 30000);
+  const std::string stream = Bzip2(text);
+  const std::int64_t junkEnd = static_cast<std::int64_t>(stream.size()) + 200000;
+  struct Case {
+    const char* what;
+    std::int64_t nextStreamAt;  // after junk of G, or after a hole where the junk ends at 0
+    std::int64_t faultFrom;     // 0 for none
+    const char* status;         // {in}: the input's name, {at}: the fault's position
+  };
+  const Case cases[] = {
+      {"a stream after a hole of 50 GB", 50000000000, 0, "Error : File / Stream misses BZh section"},
+      {"a stream after junk that cannot be read", junkEnd, junkEnd - 100000,
+       "Error : Failed to read input file {in} at position {at}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyOutputFolder();
+    const std::string junk = c.nextStreamAt == junkEnd ? std::string(200000, 'G') : "";
+    const std::string input = dir.Write("input.bz2", stream + junk);
+    std::filesystem::resize_file(input, static_cast<std::uintmax_t>(c.nextStreamAt));
+    std::ofstream(input, std::ios::binary | std::ios::app) << Bzip2("next stream\n");
+    std::optional<ReadFault> fault;
+    if (c.faultFrom) fault.emplace(input, c.faultFrom);
+    EXPECT_EQ(Decompress(input), ReplaceAll(ReplaceAll(c.status, "{in}", input), "{at}", std::to_string(c.faultFrom)));
+    EXPECT_EQ(fault && fault->Failures() > 0, c.faultFrom != 0);
+    fault.reset();
+    ExpectIdle();
+    EXPECT_TRUE(SameBytes(JoinPieces(Pieces()), text));
   }
 }
 
