@@ -52,7 +52,7 @@ std::int64_t NumberOrDefault(const std::string& text, std::int64_t empty) {
 
 // The input exactly as named: a Linux name may begin or end with a blank.
 bool FindInput(const std::string& name, WIN32_FIND_DATAA& found) {
-  const HANDLE search = FindFirstFileA(name.c_str(), &found);
+  const HANDLE search = FindFirstFileA(name, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return true;
@@ -173,7 +173,7 @@ bool TDecompressJob::OpenStreams() {
     try {
       CreatePiece();
     } catch (const JobFailure& failure) {
-      Fail(failure.jobError, failure.what());
+      Fail(failure.jobError, failure.text);
       return false;
     }
   }
@@ -219,7 +219,7 @@ void TDecompressJob::DecodeLoop() {
       }
     }
   } catch (const JobFailure& failure) {
-    Fail(failure.jobError, failure.what());
+    Fail(failure.jobError, failure.text);
   } catch (const std::exception& error) {
     Fail(JobErrorCode::ReadOrWrite, std::string("Error : ") + error.what());
   }

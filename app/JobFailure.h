@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 class TStream64;
@@ -17,12 +16,10 @@ enum class JobErrorCode {
   ReadOrWrite = 4,
 };
 
-// what() is the text for the status line.
-class JobFailure : public std::runtime_error {
-public:
-  JobFailure(JobErrorCode jobError, const std::string& text) : std::runtime_error(text), jobError(jobError) {}
-
+// Not a std::exception: its text names files, whose names may hold any byte, a NUL included.
+struct JobFailure {
   JobErrorCode jobError;
+  std::string text;  // the status line's text
 };
 
 // The failure of a read of input that stopped on an error at position.

@@ -56,7 +56,7 @@ void TSplitSearch::Run() {
   try {
     ListAll();
   } catch (const JobFailure& cutShort) {
-    ShowCutShort(cutShort.what());
+    ShowCutShort(cutShort.text);
   } catch (const std::exception& failure) {
     ShowCutShort(CutShortAt(failure.what(), reached_));
   }
