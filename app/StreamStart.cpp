@@ -6,10 +6,7 @@
 #include "platform/os/WinApi.h"
 #include "system/Stream64.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +37,8 @@ bool HoldsStreamStart(const std::uint8_t* buffer, std::size_t n) {
 // The first position from position on that is not in a hole of the file, end when only holes are
 // left. A hole reads as zeros, which no stream start holds: a sparse tail of gigabytes costs no reads.
 std::int64_t NextData(const TStream64& input, std::int64_t position, std::int64_t end) {
-  const off_t data = ::lseek(input.Handle(), position, SEEK_DATA);
-  if (data < 0) return errno == ENXIO ? end : position;  // no hole support: every byte is read
-  return std::min<std::int64_t>(data, end);
+  const std::int64_t data = input.NextData(position);
+  return data < 0 ? end : std::min(data, end);
 }
 
 }  // namespace

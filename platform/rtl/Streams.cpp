@@ -133,6 +133,12 @@ std::int64_t THandleStream::Size64() const {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t THandleStream::NextData(std::int64_t position) const {
+  const off_t data = ::lseek(handle_, position, SEEK_DATA);
+  if (data >= 0) return data;
+  return errno == ENXIO ? -1 : position;  // no hole support: every byte is read
+}
+
 TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THandleStream(-1), fileName_(fileName) {
   if (!ShareAllows(fileName, AccessOf(mode))) {
     if (mode == fmCreate) throw EFCreateError("Cannot create file " + fileName);

@@ -53,6 +53,9 @@ public:
   void SetSize(std::int32_t size) override;
   // The file's size in 64 bits (fstat); -1 when it cannot be measured.
   std::int64_t Size64() const;
+  // The first position from `position` on that is not in a hole of a sparse file; -1 when only
+  // holes follow; `position` itself where the file system cannot tell.
+  std::int64_t NextData(std::int64_t position) const;
   int Handle() const { return handle_; }
   // The errno of the last Read when it stopped on a failure; 0 when it ended complete or at the
   // file's end, so a short count alone does not tell the two apart.
