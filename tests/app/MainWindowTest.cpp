@@ -70,6 +70,12 @@ protected:
   }
   // Freed at the end of the test, so that it never takes gBzip010 back in a later one.
   void Track(TBzip010* w) { windows_.push_back(w); }
+  // A Decomp of a missing input with a long name: a status text wider than the designed window.
+  std::string ShowLongStatus(TBzip010* w) {
+    w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
+    w->bsRun01->click();
+    return w->lInfo->Caption();
+  }
 
   // The user's close: the window saves, then is gone once the pending events are handled.
   static void CloseWindow(TBzip010* w) {
@@ -685,9 +691,7 @@ TEST_F(MainWindowTest, AWiderWindowShowsALongStatusTextWholeAndTheDesignedSizeCu
 TEST_F(MainWindowTest, TheStatusTextIsSelectedWithTheMouseAndCopiedWholeWhereTheSelectionTakesInTheEllipsis) {
   TBzip010* w = OpenWindow();
   TLabel* status = w->lInfo;
-  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
-  w->bsRun01->click();
-  const std::string text = status->Caption();
+  const std::string text = ShowLongStatus(w);
   ASSERT_NE(status->ShownText(), text);
   const int middle = status->height() / 2;
   const int right = status->contentsRect().right();
@@ -726,9 +730,7 @@ TEST_F(MainWindowTest, SelectingTheStatusTextOffersItWholeAsThePrimarySelectionW
   if (!clipboard->supportsSelection()) GTEST_SKIP() << "the platform has no primary selection";
   TBzip010* w = OpenWindow();
   TLabel* status = w->lInfo;
-  w->ciFil->SetText(dir.File("no such input with a long name.bz2"));
-  w->bsRun01->click();
-  const std::string text = status->Caption();
+  const std::string text = ShowLongStatus(w);
   ASSERT_NE(status->ShownText(), text);
   const int middle = status->height() / 2;
   clipboard->setText("clipboard");
