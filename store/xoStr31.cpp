@@ -300,25 +300,22 @@ std::unique_ptr<TStream> THdStrings::MakeStore(std::int32_t kind, std::string& c
 }
 
 bool THdStrings::CopyText(std::int32_t from, const FileBytesSink& sink) {
-  std::vector<char> block(static_cast<std::size_t>(std::min(kCopyBlock, std::max(nUsed - from, 0))));
-  for (std::int32_t at = from; at < nUsed;) {
-    const std::int32_t n = std::min(kCopyBlock, nUsed - at);
-    try {
-      if (!ReadAt(at, block.data(), n)) return false;
-    } catch (const Exception&) {
-      return false;
+  return Guarded(false, [&] {
+    std::vector<char> block(static_cast<std::size_t>(std::min(kCopyBlock, std::max(nUsed - from, 0))));
+    for (std::int32_t at = from; at < nUsed;) {
+      const std::int32_t n = std::min(kCopyBlock, nUsed - at);
+      if (!ReadAt(at, block.data(), n) || !sink(block.data(), static_cast<std::size_t>(n))) return false;
+      at += n;
     }
-    if (!sink(block.data(), static_cast<std::size_t>(n))) return false;
-    at += n;
-  }
-  return true;
+    return true;
+  });
 }
 
 // Whether the first `count` bytes of the file are those of the text.
 bool THdStrings::FileStartsText(TStream& file, std::int32_t count) {
-  const auto block = static_cast<std::size_t>(std::min(kCopyBlock, count));
-  std::vector<char> mine(block), theirs(block);
-  try {
+  return Guarded(false, [&] {
+    const auto block = static_cast<std::size_t>(std::min(kCopyBlock, count));
+    std::vector<char> mine(block), theirs(block);
     file.SetPosition(0);
     for (std::int32_t at = 0; at < count;) {
       const std::int32_t n = std::min(kCopyBlock, count - at);
@@ -326,10 +323,8 @@ bool THdStrings::FileStartsText(TStream& file, std::int32_t count) {
       if (std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(n)) != 0) return false;
       at += n;
     }
-  } catch (const Exception&) {
-    return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 // The text into the new store; the spare bytes behind it carry nothing and stay behind. A text file
