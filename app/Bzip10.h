@@ -14,6 +14,10 @@
 extern const char* const NumberPattern;  // "### ### ### ### ##0 "
 std::string FormatNumber(const char* pattern, std::int64_t value);
 
+// The longest a job's loop goes between two message passes, so the window repaints and a cancel
+// is taken.
+constexpr unsigned PassIntervalMs = 50;
+
 class TBzip010 : public TDocCsu {
 public:
   TBzip010();

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int64_t kMaxChunk = 51200;
 // A stretch without hits still lets the window repaint and take a cancel this often.
-constexpr DWORD kPassIntervalMs = 50;
 constexpr DWORD kLabelIntervalMs = PaintIntervalMs;
 
 std::string CutShortAt(const std::string& cause, std::int64_t position) {
@@ -90,7 +89,7 @@ void TSplitSearch::ListAll() {
     if (delivered < wanted)
       throw JobFailure(JobErrorCode::ReadOrWrite,
                        CutShortAt("Input file ends before its size of " + IntToStr(size) + " bytes", reached_));
-    if (GetTickCount() - passedAt_ >= kPassIntervalMs && !PassMessages()) return;
+    if (GetTickCount() - passedAt_ >= PassIntervalMs && !PassMessages()) return;
     carry = static_cast<std::int32_t>(std::min<std::int64_t>(BlockMagicOverlap, n));
     std::memmove(buffer.data(), buffer.data() + n - carry, static_cast<std::size_t>(carry));
   }

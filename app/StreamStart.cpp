@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kStartLength = 10;  // "BZh", the digit, a signature
 constexpr std::uint8_t kEndMagic[6] = {0x17, 0x72, 0x45, 0x38, 0x50, 0x90};
-constexpr DWORD kPassIntervalMs = 50;
 
 bool StartsStream(const std::uint8_t* p) {
   if (p[0] != 'B' || p[1] != 'Z' || p[2] != 'h' || p[3] < '1' || p[3] > '9') return false;
@@ -65,7 +64,7 @@ StreamStartFound FindStreamStart(TBzip010& window, TStream64& input, std::int64_
     // The file got shorter while the job ran: its end is here.
     if (delivered < wanted) break;
     position += delivered;
-    if (GetTickCount() - passedAt >= kPassIntervalMs) {
+    if (GetTickCount() - passedAt >= PassIntervalMs) {
       Application.ProcessMessages();
       if (window.CancelRequested()) return StreamStartFound::Cancelled;
       passedAt = GetTickCount();

@@ -125,8 +125,7 @@ std::string IndexFileName(const std::string& textName, const std::string& indexD
   const std::size_t cut = textName.find_last_of(std::string(".") + PathDelim);
   const std::string base = cut != std::string::npos && textName[cut] == '.' ? textName.substr(0, cut) : textName;
   if (indexDir.empty()) return base + ".Rni";
-  const std::string folder = indexDir.back() == PathDelim ? indexDir : indexDir + PathDelim;
-  return folder + base.substr(base.rfind(PathDelim) + 1) + ".Rni";
+  return JoinedPath(indexDir, base.substr(base.rfind(PathDelim) + 1) + ".Rni");
 }
 
 bool THdStrings::EndsWithLineBreak() {
